@@ -1,0 +1,124 @@
+// The colour table and the colour control words \cf, \cb and \highlight.
+#include "convert/color.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "attr/attr.h"
+#include "convert/handlers.h"
+#include "driver/diag.h"
+#include "driver/options.h"
+#include "personality/output.h"
+#include "reader/word.h"
+
+namespace {
+
+// Every colour the document declared, in order; a later \colortbl appends. The
+// table grows with the document instead of stopping at a fixed size, so each
+// declared colour can be referred to.
+std::vector<ColorEntry> color_table;
+
+// Leading decimal number (optional sign, digits), saturating at the int range.
+long parse_component(const char* text) {
+  bool negative = false;
+  if (*text == '-' || *text == '+') negative = (*text++ == '-');
+  long value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > INT_MAX) value = static_cast<long>(INT_MAX) + 1;
+  }
+  if (negative) return -value;
+  return value > INT_MAX ? INT_MAX : value;
+}
+
+// A 16-bit component keeps its high byte; negative values keep their low 8 bits.
+std::uint8_t reduce_component(long value) {
+  while (value > 255) value >>= 8;
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+bool starts_with(const char* text, const char* prefix) {
+  return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+int color_count() {
+  return color_table.size() > INT_MAX ? INT_MAX : static_cast<int>(color_table.size());
+}
+
+void store_color(ColorEntry entry) {
+  color_table.push_back(entry);
+  if (!opt_debug) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "storing color entry %d: %02x%02x%02x", color_count() - 1,
+                entry.red, entry.green, entry.blue);
+  write_comment(text);
+}
+
+void read_color_table(const Word* first) {
+  ColorEntry entry{0, 0, 0};
+  for (const Word* w = first; w != nullptr; w = w->next) {
+    const char* text = word_text(w);
+    if (text == nullptr) continue;
+    if (starts_with(text, "\\red")) {
+      entry.red = reduce_component(parse_component(text + 4));
+    } else if (starts_with(text, "\\green")) {
+      entry.green = reduce_component(parse_component(text + 6));
+    } else if (starts_with(text, "\\blue")) {
+      entry.blue = reduce_component(parse_component(text + 5));
+    } else if (std::strcmp(text, ";") == 0) {
+      store_color(entry);
+      entry = ColorEntry{0, 0, 0};
+    }
+  }
+  if (!opt_debug) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "color table had %d entries -->\n", color_count());
+  write_comment(text);
+}
+
+// Records the colour of entry index as kind, or warns when there is no such entry.
+HandlerResult refer_to_color(AttrKind kind, bool has_param, std::int32_t index,
+                             const char* warning) {
+  if (!has_param || index < 0 || static_cast<std::size_t>(index) >= color_table.size()) {
+    report_warning(warning);
+    return HandlerResult::go_on;
+  }
+  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+  push_attribute(kind, text);
+  return HandlerResult::go_on;
+}
+
+}  // namespace
+
+void reset_color_table() {
+  color_table.clear();
+  color_table.shrink_to_fit();
+}
+
+MIVRA_HANDLER(handle_colortbl) {
+  (void)alignment, (void)has_param, (void)param;
+  if (w != nullptr && w->next != nullptr) read_color_table(w->next);
+  return HandlerResult::skip_rest;
+}
+
+MIVRA_HANDLER(handle_cf) {
+  (void)w, (void)alignment;
+  return refer_to_color(attr_foreground, has_param, param,
+                        "font color change attempted is invalid");
+}
+
+MIVRA_HANDLER(handle_cb) {
+  (void)w, (void)alignment;
+  return refer_to_color(attr_background, has_param, param,
+                        "font color change attempted is invalid");
+}
+
+MIVRA_HANDLER(handle_highlight) {
+  (void)w, (void)alignment;
+  return refer_to_color(attr_background, has_param, param,
+                        "font background color change attempted is invalid");
+}

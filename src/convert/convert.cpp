@@ -1,0 +1,255 @@
+// The conversion driver: walks the word tree and writes the document.
+#include "convert/convert.h"
+
+#include <cstring>
+#include <vector>
+
+#include "attr/attr.h"
+#include "charset/codepage.h"
+#include "charset/fonts.h"
+#include "convert/dispatch.h"
+#include "convert/picture.h"
+#include "convert/state.h"
+#include "driver/diag.h"
+#include "driver/options.h"
+#include "personality/output.h"
+#include "reader/parse.h"
+#include "reader/word.h"
+
+namespace {
+
+// The walk state of one group. Groups are walked with an explicit stack of these, so
+// nesting depth costs heap memory, not call stack.
+struct GroupWalk {
+  Word* next_word;
+  bool paragraph_open = false;
+  Alignment alignment = align_left;
+  std::FILE* picture_file = nullptr;
+  bool group_had_cell = false;
+  // Replacement characters that follow a \u escape (\ucN; 1 by default, inherited by
+  // nested groups), and how many of them are still to be skipped.
+  std::int32_t unicode_skip_count = 1;
+  std::int32_t skip_pending = 0;
+};
+
+bool is_exactly(const char* n, const char* word) { return std::strcmp(n, word) == 0; }
+
+// \ucN sets the number of replacement characters after each \u escape.
+bool read_unicode_skip_count(const char* n, std::int32_t& count) {
+  if (n[0] != 'u' || n[1] != 'c') return false;
+  const char* p = n + 2;
+  if (*p < '0' || *p > '9') return false;
+  std::int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  if (*p != '\0') return false;
+  count = static_cast<std::int32_t>(value);
+  return true;
+}
+
+void enter_group(std::vector<GroupWalk>& walks, Word* first) {
+  REQUIRE_PARAM(first, "convert");
+  ConversionState& s = conversion_state;
+  if (s.intbl_level != 0 && !s.in_table) {
+    begin_table();
+  } else if (s.intbl_level == 0 && s.in_table) {
+    finish_table();
+  }
+  open_attr_stack();
+  GroupWalk walk;
+  walk.next_word = first;
+  if (!walks.empty()) walk.unicode_skip_count = walks.back().unicode_skip_count;
+  walks.push_back(walk);
+}
+
+void leave_group(GroupWalk& walk) {
+  if (conversion_state.in_picture) {
+    finish_picture(walk.picture_file);
+    conversion_state.in_picture = false;
+  }
+  if (walk.group_had_cell)
+    discard_all_attributes();
+  else
+    end_all_attributes();
+  if (walk.paragraph_open) end_alignment(walk.alignment);
+  close_attr_stack();
+  select_font_charset(attr_stack_exists() ? find_attribute(attr_font) : nullptr);
+}
+
+void write_text_word(GroupWalk& walk, const char* s) {
+  start_body();
+  start_table_cell();
+  if (!walk.paragraph_open) begin_alignment(walk.alignment);
+  if (conversion_state.in_picture) {
+    write_picture_data(s, walk.picture_file);
+  } else {
+    add_line_length(std::strlen(s));
+    write_tag(tag_word_begin);
+    write_text(s);
+    write_tag(tag_word_end);
+  }
+  walk.paragraph_open = true;
+}
+
+// Consumes the replacement characters after a \u escape. Returns true when the word is
+// used up; a text word longer than the count leaves its rest in `rest`.
+bool skip_replacement(GroupWalk& walk, const char* s, const char*& rest) {
+  rest = s;
+  if (s[0] != '\\' && s[0] != ' ') {
+    std::size_t length = std::strlen(s);
+    if (length <= static_cast<std::size_t>(walk.skip_pending)) {
+      walk.skip_pending -= static_cast<std::int32_t>(length);
+      return true;
+    }
+    rest = s + walk.skip_pending;
+    walk.skip_pending = 0;
+    return false;
+  }
+  --walk.skip_pending;  // a space, a hex escape or another control word counts one
+  return true;
+}
+
+// Handles a control word; returns false when the rest of the group is to be skipped.
+bool control_word(GroupWalk& walk, Word* w, const char* s) {
+  ConversionState& st = conversion_state;
+  const char* n = s + 1;
+  if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
+    out_mapped_bytes(n, 1);
+    return true;
+  }
+  if (is_exactly(n, "ql")) {
+    walk.alignment = align_left;
+  } else if (is_exactly(n, "qr")) {
+    walk.alignment = align_right;
+  } else if (is_exactly(n, "qj")) {
+    walk.alignment = align_justify;
+  } else if (is_exactly(n, "qc")) {
+    walk.alignment = align_center;
+  } else if (is_exactly(n, "pard")) {
+    end_all_attributes();
+    if (st.intbl_level != 0) --st.intbl_level;
+    end_alignment(walk.alignment);
+    walk.paragraph_open = false;
+    walk.alignment = align_left;
+  } else if (is_exactly(n, "cell")) {
+    end_table_cell();
+    walk.group_had_cell = true;
+  } else if (is_exactly(n, "row")) {
+    end_table_row();
+  } else if (n[0] == '\'') {
+    char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
+    write_escaped_char(hex_pair_value(digits));
+  } else {
+    read_unicode_skip_count(n, walk.unicode_skip_count);
+    switch (dispatch_control_word(w, s, walk.alignment)) {
+      case HandlerResult::go_on:
+        break;
+      case HandlerResult::skip_next:
+        walk.skip_pending = walk.unicode_skip_count;
+        break;
+      case HandlerResult::skip_rest:
+        return false;
+    }
+  }
+  return true;
+}
+
+void convert_tree(Word* root) {
+  std::vector<GroupWalk> walks;
+  enter_group(walks, root);
+  while (!walks.empty()) {
+    GroupWalk& walk = walks.back();
+    Word* w = walk.next_word;
+    if (w == nullptr) {
+      leave_group(walk);
+      walks.pop_back();
+      if (!walks.empty()) walks.back().paragraph_open = true;
+      continue;
+    }
+    walk.next_word = w->next;
+    const char* s = word_text(w);
+    if (s == nullptr) {
+      if (w->hash_index != 0) continue;  // a word whose text was lost: nothing to write
+      walk.skip_pending = 0;
+      if (!walk.paragraph_open) begin_alignment(walk.alignment);
+      if (w->child != nullptr) {
+        enter_group(walks, w->child);  // invalidates `walk`
+      } else {
+        walk.paragraph_open = true;
+      }
+      continue;
+    }
+    if (walk.skip_pending > 0) {
+      const char* rest;
+      if (skip_replacement(walk, s, rest)) continue;
+      s = rest;
+      if (s[0] == ' ' && conversion_state.in_header) continue;
+      write_text_word(walk, s);
+      continue;
+    }
+    if (s[0] == ' ' && conversion_state.in_header) continue;
+    if (s[0] == '\\') {
+      if (!control_word(walk, w, s)) walk.next_word = nullptr;
+      continue;
+    }
+    write_text_word(walk, s);
+  }
+}
+
+}  // namespace
+
+void write_banner() {
+  ConversionState& s = conversion_state;
+  if (!s.banner_written) {
+    write_tag(tag_comment_begin);
+    out_text(" Translation from RTF performed by ");
+    out_text("Mivra, version ");
+    out_text(version_text);
+    out_char(' ');
+    write_tag(tag_comment_end);
+  }
+  s.banner_written = true;
+}
+
+void start_body() {
+  ConversionState& s = conversion_state;
+  if (s.body_started) return;
+  if (!opt_inline) {
+    write_tag(tag_header_end);
+    write_tag(tag_body_begin);
+  }
+  s.in_header = false;
+  s.body_started = true;
+}
+
+void write_text(const char* text) {
+  REQUIRE_PARAM(text, "convert");
+  for (const char* p = text; *p != '\0'; ++p) {
+    auto byte = static_cast<unsigned char>(*p);
+    if (byte < 32 || byte > 127) continue;
+    const char* out = translate_char(current_personality, current_converter, byte);
+    if (out != nullptr) out_text(out);
+  }
+}
+
+void convert_document(Word* root) {
+  ConversionState& s = conversion_state;
+  if (!opt_inline) {
+    write_tag(tag_document_begin);
+    write_tag(tag_header_begin);
+    write_tag(tag_utf8_encoding);
+  }
+  write_banner();
+  s.in_header = true;
+  s.body_started = false;
+  s.in_table = false;
+  // A document without any word converts as an empty document.
+  if (root != nullptr) convert_tree(root);
+  finish_table();
+  if (!opt_inline) {
+    write_tag(tag_body_end);
+    write_tag(tag_document_end);
+  }
+}

@@ -1,0 +1,316 @@
+// The control-word table: one sub-table per initial letter and one for control symbols.
+#include "convert/dispatch.h"
+
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "charset/codepage.h"
+#include "convert/handlers.h"
+#include "driver/options.h"
+#include "personality/output.h"
+
+namespace {
+
+constexpr ControlWordEntry kEnd{nullptr, nullptr, nullptr};
+
+const ControlWordEntry symbols[] = {
+    {"*", handle_skip_group, nullptr},
+    {"-", handle_optional_hyphen, "optional hyphen"},
+    {"_", handle_nonbreaking_hyphen, "nonbreaking hyphen"},
+    {"~", handle_nonbreaking_space, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_a[] = {
+    {"ansi", handle_ansi, nullptr},
+    {"ansicpg", handle_ansicpg, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_b[] = {
+    {"b", handle_bold, nullptr},
+    {"bullet", handle_bullet, nullptr},
+    {"bin", handle_nothing, "picture is binary"},
+    kEnd,
+};
+
+const ControlWordEntry letter_c[] = {
+    {"caps", handle_all_caps, nullptr},
+    {"cb", handle_cb, nullptr},
+    {"cf", handle_cf, nullptr},
+    {"colortbl", handle_colortbl, "color table"},
+    {"cols", nullptr, "columns (not implemented)"},
+    {"column", nullptr, "column break (not implemented)"},
+    {"cbpat", nullptr, "Paragraph Shading"},
+    {"cellx", nullptr, "Table Definitions"},
+    {"cfpat", nullptr, nullptr},
+    {"cgrid", nullptr, nullptr},
+    {"charrsid", nullptr, "Revision Mark (ignore)"},
+    {"clbgbcross", nullptr, nullptr},
+    {"clbgbdiag", nullptr, nullptr},
+    {"clbgbkbdiag", nullptr, nullptr},
+    {"clbgbkcross", nullptr, nullptr},
+    {"clbgbkdcross", nullptr, nullptr},
+    {"clbgbkfdiag", nullptr, nullptr},
+    {"clbgbkhor", nullptr, nullptr},
+    {"clbgbkvert", nullptr, nullptr},
+    {"clbgdcross", nullptr, nullptr},
+    {"clbgfdiag", nullptr, nullptr},
+    {"clbghoriz", nullptr, nullptr},
+    {"clbgvert", nullptr, nullptr},
+    {"clbrdrb", nullptr, nullptr},
+    {"clbrdrl", nullptr, nullptr},
+    {"clbrdrr", nullptr, nullptr},
+    {"clbrdrt", nullptr, nullptr},
+    {"clcbpat", nullptr, nullptr},
+    {"clcfpat", nullptr, nullptr},
+    {"clmgf", nullptr, nullptr},
+    {"clmrg", nullptr, nullptr},
+    {"clshdng", nullptr, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_d[] = {
+    {"deff", nullptr, "Default Font"},
+    {"dn", handle_subscript, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_e[] = {
+    {"emdash", handle_emdash, nullptr},
+    {"endash", handle_endash, nullptr},
+    {"embo", handle_emboss, nullptr},
+    {"expand", handle_expand, nullptr},
+    {"expnd", handle_expand, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_f[] = {
+    {"f", handle_font, nullptr},
+    {"fdecor", handle_fdecor, nullptr},
+    {"fmodern", handle_fmodern, nullptr},
+    {"fnil", handle_fnil, nullptr},
+    {"fonttbl", handle_fonttbl, "font table"},
+    {"froman", handle_froman, nullptr},
+    {"fs", handle_font_size, nullptr},
+    {"fscript", handle_fscript, nullptr},
+    {"fswiss", handle_fswiss, nullptr},
+    {"ftech", handle_ftech, nullptr},
+    {"field", handle_field, nullptr},
+    {"footer", handle_skip_group, nullptr},
+    {"footerf", handle_skip_group, nullptr},
+    {"footerl", handle_skip_group, nullptr},
+    {"footerr", handle_skip_group, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_h[] = {
+    {"highlight", handle_highlight, nullptr},
+    {"header", handle_skip_group, nullptr},
+    {"headerf", handle_skip_group, nullptr},
+    {"headerl", handle_skip_group, nullptr},
+    {"headerr", handle_skip_group, nullptr},
+    {"hl", handle_skip_group, "hyperlink within object"},
+    kEnd,
+};
+
+const ControlWordEntry letter_i[] = {
+    {"i", handle_italic, nullptr},
+    {"info", handle_info, nullptr},
+    {"insrsid", nullptr, "Revision Mark (ignore)"},
+    {"intbl", handle_intbl, nullptr},
+    {"impr", handle_engrave, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_j[] = {
+    {"jpegblip", handle_jpegblip, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_l[] = {
+    {"ldblquote", handle_ldblquote, nullptr},
+    {"line", handle_line, nullptr},
+    {"lquote", handle_lquote, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_m[] = {
+    {"mac", handle_mac, nullptr},
+    {"macpict", handle_macpict, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_n[] = {
+    {"nosupersub", handle_no_super_sub, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_o[] = {
+    {"outl", handle_outline, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_p[] = {
+    {"page", handle_page, nullptr},
+    {"par", handle_par, nullptr},
+    {"pc", handle_pc, nullptr},
+    {"pca", handle_pca, nullptr},
+    {"pich", handle_pich, nullptr},
+    {"pict", handle_pict, "picture"},
+    {"picw", handle_picw, nullptr},
+    {"plain", handle_plain, nullptr},
+    {"pngblip", handle_pngblip, nullptr},
+    {"pnmetafile", handle_pnmetafile, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_r[] = {
+    {"rdblquote", handle_rdblquote, nullptr},
+    {"rquote", handle_rquote, nullptr},
+    {"rtf", handle_nothing, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_s[] = {
+    {"s", handle_nothing, "style"},
+    {"sect", handle_sect, "section break"},
+    {"scaps", handle_small_caps, nullptr},
+    {"super", handle_superscript, nullptr},
+    {"sub", handle_subscript, nullptr},
+    {"shad", handle_shadow, nullptr},
+    {"strike", handle_strikethrough, nullptr},
+    {"striked", handle_double_strikethrough, nullptr},
+    {"strikedl", handle_double_strikethrough, nullptr},
+    {"stylesheet", handle_skip_group, "style sheet"},
+    {"shp", handle_shape, "drawn shape"},
+    kEnd,
+};
+
+const ControlWordEntry letter_t[] = {
+    {"tab", handle_tab, nullptr},
+    {"tc", handle_tc, "TOC entry"},
+    {"tcn", handle_tcn, "TOC entry"},
+    kEnd,
+};
+
+const ControlWordEntry letter_u[] = {
+    {"u", handle_unicode, nullptr},
+    {"ul", handle_underline, nullptr},
+    {"up", handle_superscript, nullptr},
+    {"uld", handle_dotted_underline, nullptr},
+    {"uldash", handle_dash_underline, nullptr},
+    {"uldashd", handle_dash_dot_underline, nullptr},
+    {"uldashdd", handle_dash_dot_dot_underline, nullptr},
+    {"uldb", handle_double_underline, nullptr},
+    {"ulnone", handle_underline_none, nullptr},
+    {"ulth", handle_thick_underline, nullptr},
+    {"ulthd", handle_thick_underline, nullptr},
+    {"ulthdash", handle_thick_underline, nullptr},
+    {"ulw", handle_word_underline, nullptr},
+    {"ulwave", handle_wave_underline, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_v[] = {
+    {"v", nullptr, "Hidden Text"},
+    kEnd,
+};
+
+const ControlWordEntry letter_w[] = {
+    {"wbmbitspixel", handle_wbmbitspixel, nullptr},
+    {"wmetafile", handle_wmetafile, nullptr},
+    kEnd,
+};
+
+const ControlWordEntry letter_x[] = {
+    {"xe", handle_xe, "index entry"},
+    kEnd,
+};
+
+// Index by letter; the letters g, k, q, y and z have no sub-table.
+const ControlWordEntry* const letters[26] = {
+    letter_a, letter_b, letter_c, letter_d, letter_e, letter_f, nullptr,  letter_h, letter_i,
+    letter_j, nullptr,  letter_l, letter_m, letter_n, letter_o, letter_p, nullptr,  letter_r,
+    letter_s, letter_t, letter_u, letter_v, letter_w, letter_x, nullptr,  nullptr,
+};
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads an optional minus and decimal digits; saturates at the 32-bit limits.
+std::int32_t read_parameter(const char* p) {
+  bool negative = *p == '-';
+  if (negative) ++p;
+  long long value = 0;
+  for (; is_digit(*p); ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > static_cast<long long>(INT32_MAX) + 1) value = static_cast<long long>(INT32_MAX) + 1;
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
+}
+
+void unfamiliar(const char* n, bool no_subtable) {
+  if (!opt_debug) return;
+  std::string text = "Unfamiliar RTF command: ";
+  text += n;
+  if (no_subtable) text += " (HashIndex not found)";
+  write_comment(text.c_str());
+}
+
+}  // namespace
+
+HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment) {
+  const char* n = text + 1;
+  // The name runs up to the first later digit or minus sign; the parameter follows.
+  const char* param_start = nullptr;
+  std::size_t name_length;
+  if (is_digit(n[0])) {
+    param_start = n;
+    name_length = 0;
+  } else {
+    const char* p = n[0] == '\0' ? n : n + 1;
+    while (*p != '\0' && !is_digit(*p) && *p != '-') ++p;
+    name_length = static_cast<std::size_t>(p - n);
+    if (*p != '\0') param_start = p;
+  }
+  bool has_param = param_start != nullptr;
+  std::int32_t param = has_param ? read_parameter(param_start) : 0;
+
+  const ControlWordEntry* table = symbols;
+  char first = n[0];
+  if (first >= 'A' && first <= 'Z') first = static_cast<char>(first - 'A' + 'a');
+  if (first >= 'a' && first <= 'z') {
+    table = letters[first - 'a'];
+    if (table == nullptr) {
+      unfamiliar(n, true);
+      unfamiliar(n, false);
+      return HandlerResult::go_on;
+    }
+  }
+
+  for (const ControlWordEntry* entry = table; entry->name != nullptr; ++entry) {
+    bool match = has_param ? std::strlen(entry->name) == name_length &&
+                                 std::strncmp(entry->name, n, name_length) == 0
+                           : std::strcmp(entry->name, n) == 0;
+    if (!match) continue;
+    HandlerResult result = HandlerResult::go_on;
+    if (entry->action != nullptr) result = entry->action(w, alignment, has_param, param);
+    if (entry->debug_name != nullptr && opt_debug) write_comment(entry->debug_name);
+    return result;
+  }
+  unfamiliar(n, false);
+  return HandlerResult::go_on;
+}
+
+// ---------------------------------------------------------------- simple handlers
+
+MIVRA_HANDLER(handle_nothing) { return HandlerResult::go_on; }
+
+MIVRA_HANDLER(handle_skip_group) { return HandlerResult::skip_rest; }
+
+MIVRA_HANDLER(handle_shape) {
+  write_comment("Drawn Shape (ignored--not implemented yet)");
+  return HandlerResult::go_on;
+}

@@ -1,0 +1,96 @@
+// Control-word handlers reached through the control-word table.
+#pragma once
+
+#include <cstdio>
+
+#include "convert/handler.h"
+
+// Handlers that do nothing, skip their group, or note a drawn shape.
+MIVRA_HANDLER(handle_nothing);
+MIVRA_HANDLER(handle_skip_group);
+MIVRA_HANDLER(handle_shape);
+
+// Paragraphs, breaks and special characters.
+MIVRA_HANDLER(handle_par);
+MIVRA_HANDLER(handle_line);
+MIVRA_HANDLER(handle_page);
+MIVRA_HANDLER(handle_sect);
+MIVRA_HANDLER(handle_tab);
+MIVRA_HANDLER(handle_lquote);
+MIVRA_HANDLER(handle_rquote);
+MIVRA_HANDLER(handle_ldblquote);
+MIVRA_HANDLER(handle_rdblquote);
+MIVRA_HANDLER(handle_endash);
+MIVRA_HANDLER(handle_emdash);
+MIVRA_HANDLER(handle_bullet);
+MIVRA_HANDLER(handle_nonbreaking_space);
+MIVRA_HANDLER(handle_nonbreaking_hyphen);
+MIVRA_HANDLER(handle_optional_hyphen);
+
+// Tables.
+MIVRA_HANDLER(handle_intbl);
+
+// Fonts (src/charset/fonts.cpp).
+MIVRA_HANDLER(handle_fonttbl);
+MIVRA_HANDLER(handle_font);
+MIVRA_HANDLER(handle_fnil);
+MIVRA_HANDLER(handle_froman);
+MIVRA_HANDLER(handle_fswiss);
+MIVRA_HANDLER(handle_fmodern);
+MIVRA_HANDLER(handle_fscript);
+MIVRA_HANDLER(handle_fdecor);
+MIVRA_HANDLER(handle_ftech);
+
+// Character formatting (src/convert/format.cpp).
+MIVRA_HANDLER(handle_bold);
+MIVRA_HANDLER(handle_italic);
+MIVRA_HANDLER(handle_underline);
+MIVRA_HANDLER(handle_dotted_underline);
+MIVRA_HANDLER(handle_dash_underline);
+MIVRA_HANDLER(handle_dash_dot_underline);
+MIVRA_HANDLER(handle_dash_dot_dot_underline);
+MIVRA_HANDLER(handle_double_underline);
+MIVRA_HANDLER(handle_thick_underline);
+MIVRA_HANDLER(handle_word_underline);
+MIVRA_HANDLER(handle_wave_underline);
+MIVRA_HANDLER(handle_underline_none);
+MIVRA_HANDLER(handle_superscript);
+MIVRA_HANDLER(handle_subscript);
+MIVRA_HANDLER(handle_no_super_sub);
+MIVRA_HANDLER(handle_strikethrough);
+MIVRA_HANDLER(handle_double_strikethrough);
+MIVRA_HANDLER(handle_all_caps);
+MIVRA_HANDLER(handle_small_caps);
+MIVRA_HANDLER(handle_shadow);
+MIVRA_HANDLER(handle_outline);
+MIVRA_HANDLER(handle_emboss);
+MIVRA_HANDLER(handle_engrave);
+MIVRA_HANDLER(handle_expand);
+MIVRA_HANDLER(handle_font_size);
+MIVRA_HANDLER(handle_plain);
+
+// Colours (src/convert/color.cpp).
+MIVRA_HANDLER(handle_colortbl);
+MIVRA_HANDLER(handle_cf);
+MIVRA_HANDLER(handle_cb);
+MIVRA_HANDLER(handle_highlight);
+
+// Fields, table-of-contents and index entries (src/convert/field.cpp).
+MIVRA_HANDLER(handle_field);
+MIVRA_HANDLER(handle_tc);
+MIVRA_HANDLER(handle_tcn);
+MIVRA_HANDLER(handle_xe);
+
+// Pictures (src/convert/picture.cpp).
+MIVRA_HANDLER(handle_pict);
+MIVRA_HANDLER(handle_wmetafile);
+MIVRA_HANDLER(handle_macpict);
+MIVRA_HANDLER(handle_pnmetafile);
+MIVRA_HANDLER(handle_jpegblip);
+MIVRA_HANDLER(handle_pngblip);
+MIVRA_HANDLER(handle_picw);
+MIVRA_HANDLER(handle_pich);
+MIVRA_HANDLER(handle_wbmbitspixel);
+
+// Document information (src/convert/info.cpp).
+MIVRA_HANDLER(handle_info);

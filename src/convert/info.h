@@ -1,0 +1,8 @@
+// The document information group.
+#pragma once
+
+struct Word;
+
+// Writes the date held by the \yr, \mo, \dy, \hr and \min words from first to the end of
+// their list: "day month year " when all three are set, "hh:mm " when both are non-zero.
+void write_info_date(const Word* first);

@@ -1,0 +1,5 @@
+#include "convert/state.h"
+
+ConversionState conversion_state;
+
+void reset_conversion_state() { conversion_state = ConversionState{}; }

@@ -1,0 +1,40 @@
+// The process-wide state of the conversion engine.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+struct ConversionState {
+  bool in_header = true;
+  bool body_started = false;
+  bool banner_written = false;
+  std::int32_t line_length = 0;
+  // tables
+  std::int32_t intbl_level = 0;
+  bool in_table = false;
+  bool row_begun = false;
+  bool row_ended = false;
+  bool cell_begun = false;
+  bool cell_ended = false;
+  // pictures
+  bool in_picture = false;
+  int picture_kind = 0;
+  std::int32_t picture_width = 0;
+  std::int32_t picture_height = 0;
+  std::int32_t picture_depth = 1;
+  const char* wmf_mapping_name = nullptr;
+  std::int32_t picture_number = 1;
+  std::string picture_file_name;
+};
+
+extern ConversionState conversion_state;
+
+// Adds to line_length with explicit wrap-around (a line may exceed 2^31 characters).
+inline void add_line_length(std::uint64_t count) {
+  conversion_state.line_length = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(conversion_state.line_length) + static_cast<std::uint32_t>(count));
+}
+
+// Puts the engine back in its start state (for a second document in one process).
+void reset_conversion_state();

@@ -1,0 +1,136 @@
+#include "driver/config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "driver/diag.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "driver/text.h"
+#include "personality/loader.h"
+
+#ifndef MIVRA_DATA_SUBDIR
+#define MIVRA_DATA_SUBDIR "share/mivra"
+#endif
+
+namespace {
+
+bool is_directory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string program_directory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer.data(), static_cast<std::size_t>(n));
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// The installation root holding outputs/ and charmaps/. DJDIR, when set, names the
+// installation as "$DJDIR/lib/mivra"; otherwise the data is found beside the program
+// (a build tree) or in ../share/mivra (an installed program).
+std::string find_data_root() {
+  if (const char* djdir = std::getenv("DJDIR"); djdir != nullptr && *djdir != '\0')
+    return std::string(djdir) + "/lib/mivra";
+  std::string dir = program_directory();
+  std::string beside = dir + "/" MIVRA_DATA_SUBDIR;
+  if (is_directory(beside + "/outputs")) return beside;
+  return dir + "/../" MIVRA_DATA_SUBDIR;
+}
+
+struct SearchPath {
+  std::vector<const char*> dirs;
+  bool built = false;
+};
+
+SearchPath search_path;
+
+bool usable_directory(const char* dir) {
+  return *dir != '\0' && access(dir, R_OK | X_OK) == 0 && is_directory(dir);
+}
+
+bool readable_file(const char* path) {
+  struct stat info;
+  return access(path, R_OK) == 0 && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+const std::string& data_root() {
+  static const std::string root = find_data_root();
+  return root;
+}
+
+const std::string& default_outputs_dir() {
+  static const std::string dir = data_root() + "/outputs/";
+  return dir;
+}
+
+const std::string& default_charmaps_dir() {
+  static const std::string dir = data_root() + "/charmaps/";
+  return dir;
+}
+
+// Splits search_path_text in place at each ':' and keeps the usable directories.
+int build_search_path() {
+  char* piece = search_path_text;
+  while (piece != nullptr && *piece != '\0') {
+    char* colon = std::strchr(piece, ':');
+    char* rest = nullptr;
+    if (colon != nullptr) {
+      *colon = '\0';
+      rest = colon + 1;
+    }
+    if (usable_directory(piece)) search_path.dirs.push_back(piece);
+    piece = rest;
+  }
+  search_path.built = true;
+  return static_cast<int>(search_path.dirs.size());
+}
+
+bool search_path_built() { return search_path.built; }
+
+void show_dirs() {
+  if (search_path.dirs.empty()) {
+    std::fputs("no directories to show\n", stderr);
+    end_run(1);
+  }
+  std::fprintf(stderr, "show_dirs: %d directories\n", static_cast<int>(search_path.dirs.size()));
+  for (const char* dir : search_path.dirs) std::fprintf(stderr, "directory = %s\n", dir);
+}
+
+OutputPersonality* get_config(const char* name, OutputPersonality* personality, int mode) {
+  if (mode == config_search_path) {
+    if (search_path.dirs.empty()) {
+      std::fprintf(stderr, "no directories to search for %s\n", name);
+      end_run(1);
+    }
+    for (const char* dir : search_path.dirs) {
+      std::size_t len = std::strlen(dir);
+      char* base = len > 0 && dir[len - 1] == '/' ? mem_strdup(dir) : concat_strings(dir, "/");
+      char* path = concat_strings(base, name);
+      mem_free(base);
+      if (readable_file(path)) {
+        OutputPersonality* result = load_personality(personality, path);
+        mem_free(path);
+        return result;
+      }
+      mem_free(path);
+    }
+    std::fprintf(stderr, "failed to find %s in search path dirs\n", name);
+    end_run(1);
+  }
+  char* path = concat_strings(default_outputs_dir().c_str(), name);
+  OutputPersonality* result = load_personality(personality, path);
+  mem_free(path);
+  return result;
+}

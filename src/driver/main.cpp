@@ -1,0 +1,129 @@
+// The command line and the run sequence.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "convert/convert.h"
+#include "driver/config.h"
+#include "driver/diag.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "personality/output.h"
+#include "reader/parse.h"
+#include "reader/word.h"
+
+namespace {
+
+bool is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
+
+void load_from_search_path(const char* file) {
+  if (!search_path_built() && build_search_path() == 0) {
+    std::fprintf(stderr, "no config dirs for %s\n", file);
+    end_run(1);
+  }
+  current_personality = get_config(file, current_personality, config_search_path);
+}
+
+void print_banner() {
+  std::fputs("This is Mivra ", stderr);
+  std::fprintf(stderr, "version %s\n", version_text);
+  std::fputs("Mivra converts RTF documents through output personalities.\n", stderr);
+  std::fputs("Written by the Mivra developers; free software.\n", stderr);
+  show_dirs();
+  if (opt_debug) std::fputs("Debug mode.\n", stderr);
+}
+
+std::FILE* open_input(const char* name) {
+  if (name == nullptr) return stdin;
+  std::FILE* input = std::fopen(name, "r");
+  if (input != nullptr) return input;
+  std::string retry = std::string(name) + ".rtf";
+  input = std::fopen(retry.c_str(), "r");
+  if (input == nullptr) report_error("Cannot open input file");
+  return input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  static std::string default_search_path = default_outputs_dir();
+  search_path_text = default_search_path.data();
+  if (char* env = std::getenv("MIVRA_SEARCH_PATH"); env != nullptr) search_path_text = env;
+
+  const char* input_name = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (is(arg, "--dump") || is(arg, "-d")) {
+      opt_dump = 1;
+    } else if (is(arg, "--debug")) {
+      opt_debug = 1;
+    } else if (is(arg, "--verbose")) {
+      opt_verbose = 1;
+    } else if (is(arg, "--simple")) {
+      opt_simple = 1;
+    } else if (is(arg, "--noremap")) {
+      opt_noremap = 1;
+    } else if (is(arg, "-t")) {
+      if (i + 1 >= argc || argv[i + 1][0] == '-') continue;
+      load_from_search_path(argv[++i]);
+    } else if (is(arg, "-P")) {
+      if (i + 1 < argc) search_path_text = argv[++i];
+    } else if (is(arg, "--inline")) {
+      opt_inline = 1;
+    } else if (is(arg, "--help")) {
+      print_usage();
+    } else if (is(arg, "--version")) {
+      std::fprintf(stderr, "%s\n", version_text);
+      std::fprintf(stderr, "search path is: %s\n", search_path_text);
+      end_run(0);
+    } else if (is(arg, "--nopict") || is(arg, "-n")) {
+      opt_nopict = 1;
+    } else if (std::strncmp(arg, "--", 2) == 0) {
+      current_personality = get_config(arg + 2, current_personality, config_name);
+    } else if (arg[0] == '-' || input_name != nullptr) {
+      print_usage();
+    } else {
+      input_name = arg;
+    }
+  }
+
+  if (current_personality == nullptr)
+    current_personality = get_config("html", nullptr, config_name);
+  if (!search_path_built() && build_search_path() == 0) {
+    std::fputs("no config directories\n", stderr);
+    end_run(1);
+  }
+  hash_reset();
+  if (opt_verbose || opt_debug) print_banner();
+  if (opt_dump) std::fputs("Dump mode.\n", stderr);
+
+  std::FILE* input = open_input(input_name);
+  if (opt_verbose || opt_debug)
+    std::fprintf(stderr, "Processing %s...\n", input_name == nullptr ? "(null)" : input_name);
+
+  input_line = 0;
+  Word* root = read_word_tree(input);
+  if (opt_dump) {
+    // A document without any word lists as an empty top-level list.
+    if (root != nullptr) {
+      dump_word_tree(root);
+    } else {
+      out_write("\n. ", 3);
+    }
+    out_char('\n');
+  } else {
+    root = prune_word_tree(root);
+    convert_document(root);
+  }
+  std::fclose(input);
+
+  out_flush();
+  if (opt_verbose || opt_debug) {
+    std::fputs("Done.\n", stderr);
+    std::fprintf(stderr, "%lu words were hashed.\n", hash_count());
+    if (opt_debug) std::fprintf(stderr, "Total memory allocated %ld bytes.\n", mem_total());
+  }
+  if (root != nullptr) word_free_tree(root);
+  end_run(0);
+}

@@ -1,0 +1,42 @@
+#include "driver/malloc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "driver/diag.h"
+
+namespace {
+long total_obtained = 0;
+}
+
+void* mem_alloc(std::size_t size) {
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block != nullptr) total_obtained += static_cast<long>(size);
+  return block;
+}
+
+void mem_free(void* block) { std::free(block); }
+
+char* mem_strndup(const char* text, std::size_t length) {
+  REQUIRE_PARAM(text, "malloc");
+  char* copy = static_cast<char*>(mem_alloc(length + 1));
+  if (copy == nullptr) report_error("out of memory in strdup()");
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+char* mem_strdup(const char* text) {
+  REQUIRE_PARAM(text, "malloc");
+  return mem_strndup(text, std::strlen(text));
+}
+
+void* mem_resize(void* block, std::size_t old_length, std::size_t new_length) {
+  void* grown = mem_alloc(new_length);
+  if (grown != nullptr && block != nullptr)
+    std::memcpy(grown, block, old_length < new_length ? old_length : new_length);
+  mem_free(block);
+  return grown;
+}
+
+long mem_total() { return total_obtained; }

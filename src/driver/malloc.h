@@ -1,0 +1,11 @@
+// Memory accounting: every block the program obtains for its own records is counted.
+#pragma once
+
+#include <cstddef>
+
+void* mem_alloc(std::size_t size);          // none (nullptr) on failure; the caller reports it
+void mem_free(void* block);
+char* mem_strdup(const char* text);         // ends the run with "out of memory in strdup()"
+char* mem_strndup(const char* text, std::size_t length);
+void* mem_resize(void* block, std::size_t old_length, std::size_t new_length);
+long mem_total();                           // bytes obtained so far; releases do not reduce it

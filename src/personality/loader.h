@@ -1,0 +1,17 @@
+// Reading personality files into an OutputPersonality record.
+#pragma once
+
+#include <cstdio>
+
+struct OutputPersonality;
+
+// Loads the entries of the file at path into p (a new record when p is nullptr).
+// Returns the record, also when the file cannot be opened (reported through perror),
+// or nullptr when memory ran out while a value was read.
+OutputPersonality* load_personality(OutputPersonality* p, const char* path);
+
+// Reads the value that starts at the current position of f (the line after a name
+// line): its value lines with their escapes, joined by line feeds. The line that ends
+// the value is left unread. When line_number is given it counts the lines consumed.
+// The caller owns the text (mem_free); nullptr when memory runs out.
+char* read_tag_value(std::FILE* f, int* line_number = nullptr);

@@ -1,0 +1,322 @@
+// The output personality record, the tag writer, the font-size choice and the
+// buffered output stream that every converted byte goes through.
+#include "personality/output.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "driver/diag.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+
+// ---------------------------------------------------------------------------
+// Tag names
+
+namespace {
+
+const char* const tag_names[tag_count] = {
+#define TAG(id, name) name,
+#include "personality/tags.def"
+#undef TAG
+};
+
+}  // namespace
+
+bool tag_settable_from_file(Tag tag) {
+  return tag >= 0 && tag < tag_count && tag != tag_chars_nonbreaking_hyphen &&
+         tag != tag_chars_optional_hyphen;
+}
+
+const char* tag_name(Tag tag) { return (tag >= 0 && tag < tag_count) ? tag_names[tag] : ""; }
+
+Tag tag_by_name(const char* name) {
+  if (name == nullptr) return tag_count;
+  for (int i = 0; i < tag_count; ++i) {
+    if (std::strcmp(tag_names[i], name) == 0) return static_cast<Tag>(i);
+  }
+  return tag_count;
+}
+
+// ---------------------------------------------------------------------------
+// The record
+
+OutputPersonality* personality_create() {
+  void* block = mem_alloc(sizeof(OutputPersonality));
+  if (block == nullptr) report_error("cannot allocate output personality");
+  OutputPersonality* p = new (block) OutputPersonality;
+  for (char*& t : p->tags) t = nullptr;
+  return p;
+}
+
+void personality_destroy(OutputPersonality* p) {
+  if (p == nullptr) return;
+  for (char* t : p->tags) mem_free(t);
+  for (auto& entry : p->char_map) mem_free(const_cast<char*>(entry.second));
+  p->~OutputPersonality();
+  mem_free(p);
+}
+
+void personality_set_tag(OutputPersonality* p, Tag tag, char* text) {
+  REQUIRE_PARAM(p, "output");
+  if (tag < 0 || tag >= tag_count) return;
+  if (p->tags[tag] != text) mem_free(p->tags[tag]);
+  p->tags[tag] = text;
+}
+
+void personality_set_char(OutputPersonality* p, std::int32_t code, char* text) {
+  REQUIRE_PARAM(p, "output");
+  const char* old = int_string_find(p->char_map, code);
+  int_string_set(p->char_map, code, text);
+  if (old != nullptr && old != text) mem_free(const_cast<char*>(old));
+}
+
+// ---------------------------------------------------------------------------
+// Output stream
+
+namespace {
+
+constexpr std::size_t out_capacity = 1 << 17;
+char out_buffer[out_capacity];
+std::size_t out_used = 0;
+std::string* out_captured = nullptr;  // set while a test captures the output
+
+}  // namespace
+
+void out_flush() {
+  if (out_used != 0) {
+    if (out_captured != nullptr) {
+      out_captured->append(out_buffer, out_used);
+    } else {
+      std::fwrite(out_buffer, 1, out_used, stdout);
+    }
+    out_used = 0;
+  }
+  if (out_captured == nullptr) std::fflush(stdout);
+}
+
+void out_write(const char* bytes, std::size_t length) {
+  if (length <= out_capacity - out_used) {
+    std::memcpy(out_buffer + out_used, bytes, length);
+    out_used += length;
+    return;
+  }
+  out_flush();
+  if (length < out_capacity) {
+    std::memcpy(out_buffer, bytes, length);
+    out_used = length;
+  } else if (out_captured != nullptr) {
+    out_captured->append(bytes, length);
+  } else {
+    std::fwrite(bytes, 1, length, stdout);
+  }
+}
+
+void out_text(const char* text) {
+  if (text != nullptr) out_write(text, std::strlen(text));
+}
+
+void out_char(char c) {
+  if (out_used == out_capacity) out_flush();
+  out_buffer[out_used++] = c;
+}
+
+void out_printf(const char* format, ...) {
+  char local[512];
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  int length = std::vsnprintf(local, sizeof local, format, args);
+  va_end(args);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  if (static_cast<std::size_t>(length) < sizeof local) {
+    out_write(local, static_cast<std::size_t>(length));
+  } else {
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    out_write(text.data(), static_cast<std::size_t>(length));
+  }
+  va_end(again);
+}
+
+void out_capture_begin() {
+  out_flush();
+  out_captured = new std::string;
+}
+
+std::string out_capture_end() {
+  std::string result;
+  if (out_captured != nullptr) {
+    out_flush();
+    result.swap(*out_captured);
+    delete out_captured;
+    out_captured = nullptr;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Tag writing
+
+int print_tag(const char* tag, std::initializer_list<const char*> args) {
+  if (tag == nullptr) return 0;
+  int status = 0;
+  const char* const* next_arg = args.begin();
+  const char* run = tag;  // start of the plain bytes not yet written
+  const char* p = tag;
+  while ((p = std::strchr(p, '%')) != nullptr) {
+    if (p != tag && p[-1] == '\\') {
+      // An escaped percent sign: drop the backslash, the '%' starts the next run.
+      out_write(run, static_cast<std::size_t>(p - 1 - run));
+      run = p;
+    } else {
+      out_write(run, static_cast<std::size_t>(p - run));
+      if (next_arg != args.end()) {
+        out_text(*next_arg);
+        ++next_arg;
+      } else {
+        status = -1;
+      }
+      run = p + 1;
+    }
+    ++p;
+  }
+  out_text(run);
+  return status;
+}
+
+namespace {
+
+void report_surplus_placeholders(Tag tag) {
+  std::fprintf(stderr, "Tag name \"%s\" do not take so many arguments", tag_name(tag));
+}
+
+void write_tag_of(const OutputPersonality* p, Tag tag,
+                  std::initializer_list<const char*> args = {}) {
+  if (print_tag(p->tags[tag], args) != 0) report_surplus_placeholders(tag);
+}
+
+}  // namespace
+
+void write_tag(Tag tag, std::initializer_list<const char*> args) {
+  REQUIRE_PARAM(current_personality, "output");
+  if (tag < 0 || tag >= tag_count) return;
+  write_tag_of(current_personality, tag, args);
+}
+
+bool tag_is_set(Tag tag) {
+  return current_personality != nullptr && tag >= 0 && tag < tag_count &&
+         current_personality->tags[tag] != nullptr;
+}
+
+void write_comment(const char* text) {
+  write_tag(tag_comment_begin);
+  out_text(text);
+  write_tag(tag_comment_end);
+}
+
+char* substitute_number(const char* tag, long number) {
+  if (tag == nullptr) return nullptr;
+  std::size_t length = std::strlen(tag);
+  char digits[24];
+  int digit_count = std::snprintf(digits, sizeof digits, "%ld", number);
+  char* result = static_cast<char*>(mem_alloc(length + static_cast<std::size_t>(digit_count) + 1));
+  if (result == nullptr) report_error("out of memory in strdup()");
+  char* out = result;
+  bool substituted = false;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = tag[i];
+    if (c == '\\' && tag[i + 1] == '%') continue;
+    if (c == '%' && !(i > 0 && tag[i - 1] == '\\')) {
+      if (!substituted) {
+        std::memcpy(out, digits, static_cast<std::size_t>(digit_count));
+        out += digit_count;
+        substituted = true;
+      }
+      continue;
+    }
+    *out++ = c;
+  }
+  *out = '\0';
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Font sizes
+
+namespace {
+
+// The begin tag of a size tag pair; its end tag is the next one in the record.
+struct SizeStep {
+  int max_size;  // the condition of the approximate choice: size <= max_size
+  Tag begin;
+};
+
+constexpr int exact_sizes[] = {8, 10, 12, 14, 18, 24, 36, 48};
+constexpr Tag exact_tags[] = {tag_fontsize8_begin,  tag_fontsize10_begin, tag_fontsize12_begin,
+                              tag_fontsize14_begin, tag_fontsize18_begin, tag_fontsize24_begin,
+                              tag_fontsize36_begin, tag_fontsize48_begin};
+constexpr SizeStep approximate_steps[] = {
+    {8, tag_fontsize8_begin},   {10, tag_fontsize10_begin}, {12, tag_fontsize12_begin},
+    {15, tag_fontsize14_begin}, {20, tag_fontsize18_begin}, {29, tag_fontsize24_begin},
+    {41, tag_fontsize36_begin},
+};
+constexpr Tag last_resort[] = {tag_fontsize12_begin, tag_fontsize14_begin, tag_fontsize10_begin,
+                               tag_fontsize18_begin, tag_fontsize8_begin};
+
+// Writes the size tag of the begin (offset 0) or end (offset 1) side. Both sides run
+// the same choice over their own tags, so a personality that sets its size tags in
+// pairs closes every size it opened with the matching end tag.
+void write_fontsize(const OutputPersonality* p, int size, int offset) {
+  auto side = [offset](Tag begin) { return static_cast<Tag>(begin + offset); };
+  auto is_set = [p](Tag t) { return p->tags[t] != nullptr; };
+
+  for (std::size_t i = 0; i < std::size(exact_sizes); ++i) {
+    if (size == exact_sizes[i] && is_set(side(exact_tags[i]))) {
+      write_tag_of(p, side(exact_tags[i]));
+      return;
+    }
+  }
+  if (is_set(side(tag_fontsize_begin))) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%d", size);
+    write_tag_of(p, side(tag_fontsize_begin), {digits});
+    return;
+  }
+  for (const SizeStep& step : approximate_steps) {
+    if (size <= step.max_size && is_set(side(step.begin))) {
+      write_tag_of(p, side(step.begin));
+      return;
+    }
+  }
+  if (size >= 41 && is_set(side(tag_fontsize48_begin))) {
+    write_tag_of(p, side(tag_fontsize48_begin));
+    return;
+  }
+  // Last resort: the nearest common size this personality offers at all. With none of
+  // them the size is left unmarked.
+  for (Tag t : last_resort) {
+    if (is_set(side(t))) {
+      write_tag_of(p, side(t));
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void write_fontsize_begin(const OutputPersonality* p, int size) {
+  if (p == nullptr) internal_error("output", __LINE__);
+  write_fontsize(p, size, 0);
+}
+
+void write_fontsize_end(const OutputPersonality* p, int size) {
+  if (p == nullptr) internal_error("output", __LINE__);
+  write_fontsize(p, size, 1);
+}

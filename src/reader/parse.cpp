@@ -1,0 +1,232 @@
+#include "reader/parse.h"
+
+#include <string>
+#include <vector>
+
+#include "driver/diag.h"
+#include "reader/word.h"
+
+int input_line = 0;
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 16;
+
+struct ReaderState {
+  std::vector<unsigned char> buffer;
+  std::size_t fill = 0;
+  std::size_t position = 0;
+  int pushed[3] = {-1, -1, -1};
+  // The character most recently delivered; a backslash here turns a line feed into \par.
+  int last_delivered = -1;
+};
+
+ReaderState reader;
+
+// Marks the backslash just delivered as escaped (the second of "\\"), so that a line
+// feed after it is an ordinary line feed and not a paragraph break.
+void forget_backslash() { reader.last_delivered = -1; }
+
+int next_control_or_text(std::FILE* stream) {
+  int c;
+  do {
+    c = rtf_getc(stream);
+  } while (c == '\n');
+  return c;
+}
+
+}  // namespace
+
+void rtf_reader_reset() { reader = ReaderState{}; }
+
+int rtf_getc(std::FILE* stream) {
+  REQUIRE_PARAM(stream, "parse");
+  if (reader.pushed[0] != -1) {
+    int c = reader.pushed[0];
+    reader.pushed[0] = reader.pushed[1];
+    reader.pushed[1] = reader.pushed[2];
+    reader.pushed[2] = -1;
+    reader.last_delivered = c;
+    return c;
+  }
+  for (;;) {
+    if (reader.position >= reader.fill) {
+      if (reader.buffer.empty()) reader.buffer.resize(kReadBlock);
+      reader.fill = std::fread(reader.buffer.data(), 1, reader.buffer.size(), stream);
+      reader.position = 0;
+      if (reader.fill == 0) return -1;
+    }
+    int c = reader.buffer[reader.position++];
+    // Carriage returns are dropped; so are NUL bytes, which cannot live in a word's text.
+    if (c == '\r' || c == 0) continue;
+    if (c == '\t') c = ' ';
+    if (c == '\n') {
+      ++input_line;
+      if (reader.last_delivered == '\\') {
+        rtf_ungetc(' ');
+        rtf_ungetc('r');
+        rtf_ungetc('a');
+        c = 'p';
+      }
+    }
+    reader.last_delivered = c;
+    return c;
+  }
+}
+
+void rtf_ungetc(int c) {
+  if (c == -1) return;  // end of input: the stack stays as it is
+  if (reader.pushed[2] != -1) report_error("More than 3 ungot chars");
+  reader.pushed[2] = reader.pushed[1];
+  reader.pushed[1] = reader.pushed[0];
+  reader.pushed[0] = c;
+}
+
+int hex_pair_value(const char* p) {
+  auto digit = [](unsigned char c) -> int {
+    if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+    return c > '9' ? c - 'a' + 10 : c - '0';
+  };
+  return digit(static_cast<unsigned char>(p[0])) * 16 + digit(static_cast<unsigned char>(p[1]));
+}
+
+namespace {
+
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Scans the rest of a control word (control mode) or a text run (text mode) into text.
+void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
+  bool numeric = false;
+  for (;; x = rtf_getc(stream)) {
+    switch (x) {
+      case -1:
+        return;
+      case '{':
+      case '}':
+      case '\\':
+        rtf_ungetc(x);
+        return;
+      case '\n':
+        if (control) return;
+        continue;
+      case ';':
+        if (control) {
+          rtf_ungetc(x);
+          return;
+        }
+        text.push_back(';');
+        continue;
+      case ' ':
+        if (!control) rtf_ungetc(x);
+        return;
+      default:
+        break;
+    }
+    if (!control) {
+      text.push_back(static_cast<char>(x));
+    } else if (!numeric) {
+      if (is_digit(x) || x == '-') numeric = true;
+      text.push_back(static_cast<char>(x));
+    } else if (is_digit(x)) {
+      text.push_back(static_cast<char>(x));
+    } else {
+      rtf_ungetc(x);
+      return;
+    }
+  }
+}
+
+// Reads one word whose first character is c into text (never empty afterwards).
+void read_word(std::FILE* stream, int c, std::string& text) {
+  if (c == ' ') {
+    int d;
+    do {
+      d = rtf_getc(stream);
+    } while (d == ' ');
+    rtf_ungetc(d);
+    text.push_back(' ');
+    return;
+  }
+  if (c == ';') {
+    text.push_back(';');
+    return;
+  }
+  if (c != '\\') {
+    scan_word(stream, c, false, text);
+    return;
+  }
+  text.push_back('\\');
+  int d = rtf_getc(stream);
+  switch (d) {
+    case '-':
+    case '_':
+    case '{':
+    case '}':
+    case '~':
+      text.push_back(static_cast<char>(d));
+      return;
+    case '\\':
+      text.push_back('\\');
+      forget_backslash();
+      return;
+    case '\'':
+      text.push_back('\'');
+      for (int i = 0; i < 2; ++i) {
+        int h = rtf_getc(stream);
+        text.push_back(static_cast<char>(h == -1 ? 255 : h));
+      }
+      return;
+    default:
+      scan_word(stream, d, true, text);
+      return;
+  }
+}
+
+struct OpenList {
+  Word* group;  // the group node whose list this is; nullptr for the document
+  Word* first;
+  Word* last;
+};
+
+void append(OpenList& list, Word* w) {
+  if (list.last == nullptr)
+    list.first = w;
+  else
+    list.last->next = w;
+  list.last = w;
+}
+
+}  // namespace
+
+// Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
+// limited only by memory; end of input closes every open group.
+Word* read_word_tree(std::FILE* stream) {
+  REQUIRE_PARAM(stream, "parse");
+  std::vector<OpenList> open{{nullptr, nullptr, nullptr}};
+  std::string text;
+  for (;;) {
+    int c = next_control_or_text(stream);
+    if (c == -1) break;
+    if (c == '}') {
+      if (open.size() == 1) break;  // an unmatched brace ends the document
+      OpenList done = open.back();
+      open.pop_back();
+      done.group->child = done.first;
+      continue;
+    }
+    if (c == '{') {
+      Word* group = word_create(nullptr);
+      append(open.back(), group);
+      open.push_back({group, nullptr, nullptr});
+      continue;
+    }
+    text.clear();
+    read_word(stream, c, text);
+    append(open.back(), word_create(text.data(), text.size()));
+  }
+  while (open.size() > 1) {
+    open.back().group->child = open.back().first;
+    open.pop_back();
+  }
+  return open.front().first;
+}

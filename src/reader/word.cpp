@@ -1,0 +1,292 @@
+#include "reader/word.h"
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "driver/diag.h"
+#include "driver/malloc.h"
+#include "personality/output.h"
+
+// ---------------------------------------------------------------- string table
+//
+// A HashIndex is the key character in bits 31..24 and a 24-bit serial number below.
+// Interning is a hash lookup by text; reading back goes through a table indexed by the
+// serial number, with the entries that a wrapped-around serial displaced kept aside.
+
+namespace {
+
+struct StringTable {
+  std::unordered_map<std::string_view, HashIndex> by_text;
+  std::vector<std::pair<HashIndex, const char*>> by_serial;
+  std::unordered_map<HashIndex, const char*> displaced;
+  unsigned long bucket_counts[256] = {};
+  std::uint32_t serial = 0;
+  // Every interned text, kept for the whole run (the table owns them).
+  std::vector<char*> owned;
+};
+
+StringTable table;
+
+constexpr std::uint32_t kSerialMask = 0xFFFFFF;
+
+unsigned key_character(const char* text, std::size_t length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (length >= 2 && bytes[0] == '\\') return bytes[1];
+  return length == 0 ? 0 : bytes[0];
+}
+
+}  // namespace
+
+void hash_reset() {
+  table.by_text.clear();
+  table.by_serial.clear();
+  table.displaced.clear();
+  std::memset(table.bucket_counts, 0, sizeof table.bucket_counts);
+}
+
+HashIndex hash_intern(const char* text, std::size_t length) {
+  std::string_view key(text, length);
+  auto found = table.by_text.find(key);
+  if (found != table.by_text.end()) return found->second;
+
+  unsigned k = key_character(text, length);
+  char* copy = mem_strndup(text, length);
+  table.owned.push_back(copy);
+  std::uint32_t low = table.serial & kSerialMask;
+  HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
+  ++table.serial;
+
+  table.by_text.emplace(std::string_view(copy, length), index);
+  if (table.by_serial.size() <= low) table.by_serial.resize(low + 1, {0, nullptr});
+  auto& slot = table.by_serial[low];
+  if (slot.second != nullptr && slot.first != index) table.displaced[slot.first] = slot.second;
+  slot = {index, copy};
+  ++table.bucket_counts[k];
+  return index;
+}
+
+HashIndex hash_intern(const char* text) { return hash_intern(text, std::strlen(text)); }
+
+const char* hash_lookup(HashIndex index) {
+  std::uint32_t low = index & kSerialMask;
+  if (low < table.by_serial.size() && table.by_serial[low].first == index &&
+      table.by_serial[low].second != nullptr)
+    return table.by_serial[low].second;
+  auto found = table.displaced.find(index);
+  if (found != table.displaced.end()) return found->second;
+  report_warning("Word not in hash");
+  return nullptr;
+}
+
+unsigned long hash_count() {
+  unsigned long total = 0;
+  for (unsigned long n : table.bucket_counts) total += n;
+  return total;
+}
+
+// ---------------------------------------------------------------- nodes
+//
+// Nodes come from a pool of large blocks; released nodes go to a free list.
+
+namespace {
+
+constexpr std::size_t kNodesPerBlock = 8192;
+
+struct NodePool {
+  std::vector<Word*> blocks;
+  std::size_t used_in_last = kNodesPerBlock;
+  Word* free_list = nullptr;
+};
+
+NodePool pool;
+
+Word* node_alloc() {
+  if (pool.free_list != nullptr) {
+    Word* w = pool.free_list;
+    pool.free_list = w->next;
+    return w;
+  }
+  if (pool.used_in_last == kNodesPerBlock) {
+    auto* block = static_cast<Word*>(mem_alloc(sizeof(Word) * kNodesPerBlock));
+    if (block == nullptr) report_error("out of memory");
+    pool.blocks.push_back(block);
+    pool.used_in_last = 0;
+  }
+  return &pool.blocks.back()[pool.used_in_last++];
+}
+
+void node_release(Word* w) {
+  w->hash_index = 0;
+  w->child = nullptr;
+  w->next = pool.free_list;
+  pool.free_list = w;
+}
+
+}  // namespace
+
+Word* word_create(const char* text, std::size_t length) {
+  Word* w = node_alloc();
+  w->hash_index = text == nullptr ? 0 : hash_intern(text, length);
+  w->next = nullptr;
+  w->child = nullptr;
+  return w;
+}
+
+Word* word_create(const char* text) {
+  return word_create(text, text == nullptr ? 0 : std::strlen(text));
+}
+
+const char* word_text(const Word* w) {
+  REQUIRE_PARAM(w, "word");
+  if (w->hash_index == 0) return nullptr;
+  return hash_lookup(w->hash_index);
+}
+
+void word_free_tree(Word* w) {
+  REQUIRE_PARAM(w, "word");
+  std::vector<Word*> chains{w};
+  while (!chains.empty()) {
+    Word* n = chains.back();
+    chains.pop_back();
+    while (n != nullptr) {
+      Word* next = n->next;
+      if (n->child != nullptr) chains.push_back(n->child);
+      node_release(n);
+      n = next;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- dump
+
+namespace {
+
+int dump_indent = 0;
+
+void write_dump_indent() {
+  for (int i = 0; i < dump_indent; i += 2) out_write(". ", 2);
+}
+
+}  // namespace
+
+void dump_word_tree(const Word* w) {
+  REQUIRE_PARAM(w, "word");
+  // Each entry is the next node to print at one level of the listing.
+  std::vector<const Word*> levels;
+  auto open_level = [&](const Word* first) {
+    out_char('\n');
+    dump_indent += 2;
+    write_dump_indent();
+    levels.push_back(first);
+  };
+  open_level(w);
+  while (!levels.empty()) {
+    const Word* n = levels.back();
+    if (n == nullptr) {
+      levels.pop_back();
+      dump_indent -= 2;
+      if (!levels.empty()) {
+        out_char('\n');
+        write_dump_indent();
+      }
+      continue;
+    }
+    levels.back() = n->next;
+    if (n->hash_index != 0) {
+      const char* text = hash_lookup(n->hash_index);
+      out_char('"');
+      if (text != nullptr) out_text(text);
+      out_write("\" ", 2);
+    } else if (n->child != nullptr) {
+      open_level(n->child);
+    } else {
+      report_warning("Word object has no string and no children");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- pruning
+//
+// Drops a font-size (\fsN) or font (\fN) word that repeats the value most recently kept
+// in the same list. \plain, \pard and \cell reset the group's formatting, so after one
+// of them the next font and size words are kept whatever they repeat.
+
+namespace {
+
+enum PruneKind { prune_none = -1, prune_font_size = 0, prune_font = 1 };
+
+bool digit_or_minus(char c) { return (c >= '0' && c <= '9') || c == '-'; }
+
+PruneKind prune_kind(const char* s) {
+  if (std::strncmp(s, "\\fs", 3) == 0 && digit_or_minus(s[3])) return prune_font_size;
+  if (std::strncmp(s, "\\f", 2) == 0 && digit_or_minus(s[2])) return prune_font;
+  return prune_none;
+}
+
+bool ends_formatting(const char* s) {
+  if (std::strcmp(s, "\\pard") == 0 || std::strcmp(s, "\\cell") == 0) return true;
+  if (std::strncmp(s, "\\plain", 6) != 0) return false;
+  const char* rest = s + 6;
+  if (*rest == '-') ++rest;
+  while (*rest >= '0' && *rest <= '9') ++rest;
+  return *rest == '\0';
+}
+
+void prune_list(Word* first, std::vector<Word*>& pending) {
+  const char* kept[2] = {nullptr, nullptr};
+  Word* previous = nullptr;
+  for (Word* n = first; n != nullptr;) {
+    Word* next = n->next;
+    if (n->hash_index == 0) {
+      if (n->child != nullptr) pending.push_back(n->child);
+      previous = n;
+      n = next;
+      continue;
+    }
+    const char* s = word_text(n);
+    if (s == nullptr) {
+      previous = n;
+      n = next;
+      continue;
+    }
+    PruneKind kind = prune_kind(s);
+    if (kind != prune_none) {
+      if (kept[kind] != nullptr && std::strcmp(kept[kind], s) == 0 && previous != nullptr) {
+        previous->next = next;
+        node_release(n);
+        n = next;
+        continue;
+      }
+      kept[kind] = s;
+    } else if (ends_formatting(s)) {
+      kept[prune_font_size] = kept[prune_font] = nullptr;
+    }
+    previous = n;
+    n = next;
+  }
+}
+
+}  // namespace
+
+Word* prune_word_tree(Word* w) {
+  if (w == nullptr) return nullptr;
+  std::vector<Word*> pending{w};
+  while (!pending.empty()) {
+    Word* list = pending.back();
+    pending.pop_back();
+    prune_list(list, pending);
+  }
+  return w;
+}
+
+// ---------------------------------------------------------------- integer-keyed lists
+
+const char* int_string_find(const IntStringList& list, std::int32_t key) {
+  auto found = list.find(key);
+  return found == list.end() ? nullptr : found->second;
+}
+
+void int_string_set(IntStringList& list, std::int32_t key, const char* text) {
+  list[key] = text;
+}

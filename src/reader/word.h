@@ -1,0 +1,34 @@
+// The word tree and the string table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+using HashIndex = std::uint32_t;
+
+struct Word {
+  HashIndex hash_index;  // 0 for a group
+  Word* next;
+  Word* child;
+};
+
+// String table.
+void hash_reset();
+HashIndex hash_intern(const char* text, std::size_t length);
+HashIndex hash_intern(const char* text);
+const char* hash_lookup(HashIndex index);  // warns "Word not in hash" and gives nullptr
+unsigned long hash_count();
+
+// Nodes.
+Word* word_create(const char* text);                       // nullptr: a group node
+Word* word_create(const char* text, std::size_t length);
+const char* word_text(const Word* w);                      // nullptr for a group
+void word_free_tree(Word* w);
+void dump_word_tree(const Word* w);
+Word* prune_word_tree(Word* w);
+
+// An integer-keyed table of borrowed strings.
+using IntStringList = std::unordered_map<std::int32_t, const char*>;
+const char* int_string_find(const IntStringList& list, std::int32_t key);
+void int_string_set(IntStringList& list, std::int32_t key, const char* text);

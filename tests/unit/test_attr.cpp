@@ -1,0 +1,432 @@
+// The attribute stacks: recording, ending and restating attributes, the tags
+// each kind writes, the missing-stack warnings and the per-stack limit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "attr/attr.h"
+#include "convert/state.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "personality/output.h"
+
+namespace {
+
+struct PersonalityDeleter {
+  void operator()(OutputPersonality* p) const { personality_destroy(p); }
+};
+using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
+
+// What fn writes to the output stream.
+std::string output_of(const std::function<void()>& fn) {
+  out_capture_begin();
+  fn();
+  return out_capture_end();
+}
+
+// A personality whose tags write their own names in brackets; the tags that
+// take an argument show it after a colon.
+class AttrStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_personality_ = current_personality;
+    saved_simple_ = opt_simple;
+    saved_inline_ = opt_inline;
+    opt_simple = 0;
+    opt_inline = 0;
+    p_.reset(personality_create());
+    for (int t = 0; t < tag_count; ++t) {
+      std::string marker = "[" + std::string(tag_name(static_cast<Tag>(t))) + "]";
+      personality_set_tag(p_.get(), static_cast<Tag>(t), mem_strdup(marker.c_str()));
+    }
+    for (Tag t : {tag_font_begin, tag_foreground_begin, tag_background_begin, tag_expand_begin,
+                  tag_fontsize_begin, tag_fontsize_end}) {
+      std::string marker = "[" + std::string(tag_name(t)) + ":%]";
+      personality_set_tag(p_.get(), t, mem_strdup(marker.c_str()));
+    }
+    // Fixed sizes would win over fontsize_begin; leave them unset.
+    for (int t = tag_fontsize8_begin; t <= tag_fontsize48_end; ++t)
+      personality_set_tag(p_.get(), static_cast<Tag>(t), nullptr);
+    current_personality = p_.get();
+    reset_attr_stacks();
+    reset_conversion_state();
+    conversion_state.body_started = true;  // most tests are about the body
+    conversion_state.in_header = false;
+  }
+
+  void TearDown() override {
+    reset_attr_stacks();
+    reset_conversion_state();
+    current_personality = saved_personality_;
+    opt_simple = saved_simple_;
+    opt_inline = saved_inline_;
+  }
+
+  void set(Tag tag, const char* text) {
+    personality_set_tag(p_.get(), tag, text ? mem_strdup(text) : nullptr);
+  }
+
+  PersonalityPtr p_;
+  OutputPersonality* saved_personality_ = nullptr;
+  int saved_simple_ = 0;
+  int saved_inline_ = 0;
+};
+
+}  // namespace
+
+TEST_F(AttrStackTest, EachKindWritesItsTags) {
+  struct Case {
+    int kind;
+    const char* begin;
+    const char* end;
+  };
+  const Case cases[] = {
+      {attr_none, "", ""},
+      {attr_bold, "[bold_begin]", "[bold_end]"},
+      {attr_italic, "[italic_begin]", "[italic_end]"},
+      {attr_underline, "[underline_begin]", "[underline_end]"},
+      {attr_double_underline, "[dbl_underline_begin]", "[dbl_underline_end]"},
+      {attr_word_underline, "[underline_begin]", "[underline_end]"},
+      {attr_thick_underline, "[underline_begin]", "[underline_end]"},
+      {attr_wave_underline, "[underline_begin]", "[underline_end]"},
+      {attr_dotted_underline, "[underline_begin]", "[underline_end]"},
+      {attr_dash_underline, "[underline_begin]", "[underline_end]"},
+      {attr_dash_dot_underline, "[underline_begin]", "[underline_end]"},
+      {attr_dash_dot_dot_underline, "[underline_begin]", "[underline_end]"},
+      {attr_font_size, "[fontsize_begin:14]", "[fontsize_end:14]"},
+      {attr_unused_13, "", ""},
+      {attr_font, "[font_begin:14]", "[font_end]"},
+      {attr_foreground, "[foreground_begin:14]", "[foreground_end]"},
+      {attr_background, "[background_begin:14]", "[background_end]"},
+      {attr_all_caps, "", ""},
+      {attr_small_caps, "[small_caps_begin]", "[small_caps_end]"},
+      {attr_shadow, "[shadow_begin]", "[shadow_end]"},
+      {attr_outline, "[outline_begin]", "[outline_end]"},
+      {attr_emboss, "[emboss_begin]", "[emboss_end]"},
+      {attr_engrave, "[engrave_begin]", "[engrave_end]"},
+      {attr_superscript, "[superscript_begin]", "[superscript_end]"},
+      {attr_subscript, "[subscript_begin]", "[subscript_end]"},
+      {attr_strikethrough, "[strikethru_begin]", "[strikethru_end]"},
+      {attr_double_strikethrough, "[dbl_strikethru_begin]", "[dbl_strikethru_end]"},
+      {attr_expand, "[expand_begin:14]", "[expand_end]"},
+      {-1, "", ""},
+      {28, "", ""},
+      {255, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(output_of([&] { write_attribute_begin(c.kind, "14"); }), c.begin);
+    EXPECT_EQ(output_of([&] { write_attribute_end(c.kind, "14"); }), c.end);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+TEST_F(AttrStackTest, TagsGetOnlyTheirOwnArguments) {
+  // A tag without an argument is written with none: its placeholder is reported.
+  set(tag_bold_begin, "<b%>");
+  set(tag_font_end, "</f%>");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { write_attribute_begin(attr_bold, "x"); }), "<b>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tag name \"bold_begin\" do not take so many arguments");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { write_attribute_end(attr_font, "Arial"); }), "</f>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tag name \"font_end\" do not take so many arguments");
+  // A tag that takes the parameter gets exactly one argument.
+  set(tag_foreground_begin, "<c %:%>");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { write_attribute_begin(attr_foreground, "#ff0000"); }), "<c #ff0000:>");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Tag name \"foreground_begin\" do not take so many arguments");
+  // Unset tags write nothing and say nothing.
+  set(tag_expand_begin, nullptr);
+  set(tag_expand_end, nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] {
+              write_attribute_begin(attr_expand, "2");
+              write_attribute_end(attr_expand, "2");
+            }),
+            "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST_F(AttrStackTest, FontSizeParameterIsReadAsLeadingDecimal) {
+  struct Case {
+    const char* param;
+    const char* size;
+  };
+  const Case cases[] = {
+      {"12", "12"},
+      {"+7", "7"},
+      {"-3", "-3"},
+      {"9pt", "9"},
+      {"0012", "12"},
+      {"pt9", "0"},
+      {"", "0"},
+      {"-", "0"},
+      {nullptr, "0"},
+      {"2147483647", "2147483647"},
+      {"99999999999999999999999", "2147483647"},
+      {"-2147483648", "-2147483648"},
+      {"-99999999999999999999999", "-2147483648"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.param ? c.param : "(none)");
+    EXPECT_EQ(output_of([&] { write_attribute_begin(attr_font_size, c.param); }),
+              std::string("[fontsize_begin:") + c.size + "]");
+    EXPECT_EQ(output_of([&] { write_attribute_end(attr_font_size, c.param); }),
+              std::string("[fontsize_end:") + c.size + "]");
+  }
+  // The size goes through the personality's choice of a font-size tag.
+  set(tag_fontsize_begin, nullptr);
+  set(tag_fontsize_end, nullptr);
+  set(tag_fontsize14_begin, "<big>");
+  set(tag_fontsize14_end, "</big>");
+  open_attr_stack();
+  EXPECT_EQ(output_of([] {
+              push_attribute(attr_font_size, "14");
+              close_attr_stack();
+            }),
+            "<big></big>");
+}
+
+TEST_F(AttrStackTest, BackgroundUnderSimpleModeIsRecordedButSilent) {
+  opt_simple = 1;
+  open_attr_stack();
+  EXPECT_EQ(output_of([] { push_attribute(attr_background, "#00ff00"); }), "");
+  EXPECT_EQ(top_attribute_kind(), attr_background);
+  EXPECT_STREQ(find_attribute(attr_background), "#00ff00");
+  EXPECT_EQ(output_of([] { restate_attributes(); }), "");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_background), 1); }), "");
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+  // Other kinds are unaffected by simple mode.
+  EXPECT_EQ(output_of([] { push_attribute(attr_foreground, "red"); }), "[foreground_begin:red]");
+}
+
+TEST_F(AttrStackTest, PopEndsOnlyTheTopEntryOfThatKind) {
+  open_attr_stack();
+  EXPECT_EQ(output_of([] {
+              push_attribute(attr_bold, nullptr);
+              push_attribute(attr_italic, nullptr);
+            }),
+            "[bold_begin][italic_begin]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 0); }), "");
+  EXPECT_EQ(top_attribute_kind(), attr_italic);
+  // The bold stays until the stack ends, after the italic.
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[italic_end][bold_end]");
+  EXPECT_FALSE(attr_stack_exists());
+}
+
+TEST_F(AttrStackTest, SameKindTwiceMakesTwoEntries) {
+  open_attr_stack();
+  EXPECT_EQ(output_of([] {
+              push_attribute(attr_bold, nullptr);
+              push_attribute(attr_bold, nullptr);
+            }),
+            "[bold_begin][bold_begin]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }), "[bold_end]");
+  EXPECT_EQ(top_attribute_kind(), attr_bold);
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }), "[bold_end]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 0); }), "");
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+}
+
+TEST_F(AttrStackTest, EmptyStackOperationsAreSilent) {
+  open_attr_stack();
+  testing::internal::CaptureStderr();
+  std::string out = output_of([] {
+    end_all_attributes();
+    end_all_attributes_quietly();
+    discard_all_attributes();
+    restate_attributes();
+    EXPECT_EQ(pop_attribute(attr_bold), 0);
+    EXPECT_EQ(top_attribute_kind(), attr_none);
+    EXPECT_EQ(find_attribute(attr_font), nullptr);
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(attr_stack_exists());
+}
+
+TEST_F(AttrStackTest, MissingStackWarnsAndDoesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"push", [] { push_attribute(attr_bold, "x"); },
+       "Warning: No stack to push attribute onto\n"},
+      {"pop", [] { EXPECT_EQ(pop_attribute(attr_bold), 0); },
+       "Warning: no stack to pop attribute from\n"},
+      {"end all", [] { end_all_attributes(); }, "Warning: no stack to pop from\n"},
+      {"end all quietly", [] { end_all_attributes_quietly(); }, ""},
+      {"discard", [] { discard_all_attributes(); },
+       "Warning: no stack to drop all attributes from\n"},
+      {"top", [] { EXPECT_EQ(top_attribute_kind(), attr_none); },
+       "Warning: no stack to read attribute from\n"},
+      {"find", [] { EXPECT_EQ(find_attribute(attr_font), nullptr); },
+       "Warning: No stack to get attribute from\n"},
+      {"restate", [] { restate_attributes(); }, "Warning: no stack to pop from\n"},
+      {"close", [] { close_attr_stack(); }, "Warning: no attr-stack to drop\n"},
+  };
+  // Nothing, including the body start, happens before the warning.
+  conversion_state.body_started = false;
+  conversion_state.in_header = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(output_of(c.op), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.warning);
+    EXPECT_FALSE(attr_stack_exists());
+  }
+  EXPECT_FALSE(conversion_state.body_started);
+}
+
+TEST_F(AttrStackTest, DiscardWritesNoEndTags) {
+  open_attr_stack();
+  output_of([] {
+    push_attribute(attr_bold, nullptr);
+    push_attribute(attr_font, "Courier");
+  });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { discard_all_attributes(); }), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+  EXPECT_EQ(find_attribute(attr_font), nullptr);
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "");
+}
+
+TEST_F(AttrStackTest, EndingWritesInnermostFirstAndRestateOutermostFirst) {
+  open_attr_stack();
+  output_of([] {
+    push_attribute(attr_bold, nullptr);
+    push_attribute(attr_font, "Times");
+    push_attribute(attr_italic, nullptr);
+  });
+  EXPECT_EQ(output_of([] { restate_attributes(); }),
+            "[bold_begin][font_begin:Times][italic_begin]");
+  EXPECT_EQ(top_attribute_kind(), attr_italic);  // restating changes nothing
+  EXPECT_EQ(output_of([] { end_all_attributes(); }), "[italic_end][font_end][bold_end]");
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+
+  output_of([] {
+    push_attribute(attr_underline, nullptr);
+    push_attribute(attr_subscript, nullptr);
+  });
+  EXPECT_EQ(output_of([] { end_all_attributes_quietly(); }),
+            "[subscript_end][underline_end]");
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+}
+
+TEST_F(AttrStackTest, StackHoldsAtMostTenThousandEntries) {
+  open_attr_stack();
+  std::string out = output_of([] {
+    for (int i = 0; i < ATTR_STACK_CAPACITY; ++i) push_attribute(attr_bold, "p");
+  });
+  EXPECT_EQ(out.size(), ATTR_STACK_CAPACITY * std::string("[bold_begin]").size());
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { push_attribute(attr_italic, "q"); }), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many attributes!\n");
+  EXPECT_EQ(top_attribute_kind(), attr_bold);
+  EXPECT_EQ(find_attribute(attr_italic), nullptr);
+  // A removal makes room again.
+  EXPECT_EQ(pop_attribute(attr_bold), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }), "[italic_begin]");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  out = output_of([] { close_attr_stack(); });
+  std::string expected = "[italic_end]";
+  for (int i = 1; i < ATTR_STACK_CAPACITY; ++i) expected += "[bold_end]";
+  EXPECT_EQ(out, expected);
+}
+
+TEST_F(AttrStackTest, ParametersArePrivateCopies) {
+  open_attr_stack();
+  std::string name = "Helvetica";
+  output_of([&] { push_attribute(attr_font, name.c_str()); });
+  name.assign("Garamond!");
+  const char* found = find_attribute(attr_font);
+  ASSERT_NE(found, nullptr);
+  EXPECT_STREQ(found, "Helvetica");
+  EXPECT_NE(found, name.c_str());
+  EXPECT_EQ(output_of([] { restate_attributes(); }), "[font_begin:Helvetica]");
+}
+
+TEST_F(AttrStackTest, FindSearchesTheCurrentStackFromTheTop) {
+  open_attr_stack();
+  output_of([] {
+    push_attribute(attr_font, "Outer");
+    push_attribute(attr_font, "Outer2");
+    push_attribute(attr_bold, nullptr);
+  });
+  EXPECT_STREQ(find_attribute(attr_font), "Outer2");
+  open_attr_stack();
+  // A new stack starts empty and its search does not reach the enclosing one.
+  EXPECT_EQ(top_attribute_kind(), attr_none);
+  EXPECT_EQ(find_attribute(attr_font), nullptr);
+  output_of([] { push_attribute(attr_font, "Inner"); });
+  EXPECT_STREQ(find_attribute(attr_font), "Inner");
+  // Closing ends only the inner stack's attributes.
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[font_end]");
+  EXPECT_TRUE(attr_stack_exists());
+  EXPECT_EQ(top_attribute_kind(), attr_bold);
+  EXPECT_STREQ(find_attribute(attr_font), "Outer2");
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[bold_end][font_end][font_end]");
+  EXPECT_FALSE(attr_stack_exists());
+}
+
+TEST_F(AttrStackTest, DeeplyNestedStacksCloseInOrder) {
+  // One stack per nesting level, each holding its own level's font.
+  constexpr int depth = 100000;
+  set(tag_font_begin, nullptr);
+  set(tag_font_end, nullptr);
+  for (int level = 0; level < depth; ++level) {
+    open_attr_stack();
+    push_attribute(attr_font, std::to_string(level).c_str());
+  }
+  for (int level = depth - 1; level > 0; --level) {
+    close_attr_stack();
+    const char* found = find_attribute(attr_font);
+    ASSERT_NE(found, nullptr);
+    ASSERT_EQ(std::string(found), std::to_string(level - 1));
+  }
+  close_attr_stack();
+  EXPECT_FALSE(attr_stack_exists());
+  // Stacks left open are released by the reset.
+  for (int level = 0; level < 1000; ++level) open_attr_stack();
+  reset_attr_stacks();
+  EXPECT_FALSE(attr_stack_exists());
+}
+
+TEST_F(AttrStackTest, FirstAttributeStartsTheBody) {
+  conversion_state.body_started = false;
+  conversion_state.in_header = true;
+  open_attr_stack();
+  EXPECT_EQ(output_of([] {
+              push_attribute(attr_bold, nullptr);
+              push_attribute(attr_italic, nullptr);
+            }),
+            "[header_end][body_begin][bold_begin][italic_begin]");
+  EXPECT_FALSE(conversion_state.in_header);
+
+  reset_conversion_state();
+  opt_inline = 1;
+  EXPECT_EQ(output_of([] { push_attribute(attr_bold, nullptr); }), "[bold_begin]");
+  EXPECT_TRUE(conversion_state.body_started);
+}
+
+TEST_F(AttrStackTest, AttributeInOpenTableOpensCellAndRestates) {
+  open_attr_stack();
+  output_of([] { push_attribute(attr_bold, nullptr); });
+  conversion_state.in_table = true;
+  EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }),
+            "[table_row_begin][table_cell_begin][bold_begin][italic_begin]");
+  // The cell is open now: the next attribute writes only itself.
+  EXPECT_EQ(output_of([] { push_attribute(attr_shadow, nullptr); }), "[shadow_begin]");
+  EXPECT_EQ(top_attribute_kind(), attr_shadow);
+}

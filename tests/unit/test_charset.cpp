@@ -1,0 +1,445 @@
+// Character conversion: UTF-8 encoding, character-map files, code pages, the
+// per-character translation through the personality and the \u handler.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "charset/codepage.h"
+#include "charset/converter.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "personality/output.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> list) {
+  std::string s;
+  for (int b : list) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// Converts the bytes of input one call at a time, as the translation does.
+std::string convert_each(CharsetConverter c, const std::string& input) {
+  std::string result;
+  for (char byte : input) {
+    char in_byte = byte;
+    char* in = &in_byte;
+    std::size_t in_left = 1;
+    char area[4];
+    char* out = area;
+    std::size_t out_left = sizeof area;
+    if (converter_convert(c, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
+      result += "<error>";
+    else
+      result.append(area, static_cast<std::size_t>(out - area));
+  }
+  return result;
+}
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& contents) {
+    char name[] = "/tmp/mivra_charmap_XXXXXX";
+    int fd = mkstemp(name);
+    EXPECT_GE(fd, 0);
+    path_ = name;
+    std::FILE* f = fdopen(fd, "w");
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// ---------------------------------------------------------------------------
+// Text routines
+
+TEST(EncodeUtf8, LengthBoundariesAndNegativeValues) {
+  struct Case {
+    std::int32_t code;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {0x41, "A"},
+      {0x7F, bytes({0x7F})},
+      {0x80, bytes({0xC2, 0x80})},
+      {0x7FF, bytes({0xDF, 0xBF})},
+      {0x800, bytes({0xE0, 0xA0, 0x80})},
+      {0xFFFF, bytes({0xEF, 0xBF, 0xBF})},
+      {0x10000, bytes({0xF0, 0x90, 0x80, 0x80})},
+      {0x1FFFFF, bytes({0xF7, 0xBF, 0xBF, 0xBF})},
+      {0x200000, bytes({0xF8, 0x88, 0x80, 0x80, 0x80})},
+      {0x4000000, bytes({0xFC, 0x84, 0x80, 0x80, 0x80, 0x80})},
+      {0x7FFFFFFF, bytes({0xFD, 0xBF, 0xBF, 0xBF, 0xBF, 0xBF})},
+      {-23, bytes({0xE9})},  // an overflowed number keeps its lowest eight bits
+      {-4064, bytes({0x20})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    char* text = encode_utf8(c.code);
+    EXPECT_EQ(std::string(text), c.utf8);  // read up to the nul: checks the terminator
+    mem_free(text);
+    char area[8];
+    std::memset(area, 'x', sizeof area);
+    EXPECT_EQ(encode_utf8_into(c.code, area), c.utf8.size());
+    EXPECT_EQ(std::string(area), c.utf8);
+  }
+}
+
+TEST(ParseHexDigits, CountsOnlyDigitsAndUpperCaseLetters) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"U00E9", 0xE9},    {"U00e9", 9},           {"", 0},
+      {"<U03B1> x", 0x3B1}, {"FFFFFFFF", -1},     {"1FFFFFFFF", -1},  // wraps at 32 bits
+      {"G-Z 1 2", 0x12},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_hex_digits(c.text), c.value);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Converters
+
+TEST(Converter, IconvCodePageConvertsAndReportsUndefinedBytes) {
+  CharsetConverter c = converter_open("UTF-8", "cp1252");
+  ASSERT_TRUE(converter_is_valid(c));
+  EXPECT_NE(c.descriptor, invalid_descriptor);
+  EXPECT_EQ(c.charmap, nullptr);
+
+  char input[] = "\xE9";
+  char* in = input;
+  std::size_t in_left = 1;
+  char area[4];
+  char* out = area;
+  std::size_t out_left = sizeof area;
+  EXPECT_EQ(converter_convert(c, &in, &in_left, &out, &out_left), 0u);
+  EXPECT_EQ(in, input + 1);
+  EXPECT_EQ(in_left, 0u);
+  EXPECT_EQ(out_left, 2u);
+  EXPECT_EQ(std::string(area, 2), bytes({0xC3, 0xA9}));
+
+  EXPECT_EQ(convert_each(c, "\x81"), "<error>");
+  c = converter_close(c);
+  EXPECT_FALSE(converter_is_valid(c));
+  converter_close(c);  // closing the invalid converter does nothing
+}
+
+TEST(Converter, UnknownEncodingWithoutCharmapIsInvalid) {
+  EXPECT_FALSE(converter_is_valid(converter_open("UTF-8", "no-such-encoding")));
+  EXPECT_FALSE(converter_is_valid(converter_open_charmap("/nonexistent/mivra/charmap")));
+}
+
+TEST(Converter, InvalidateForgetsWithoutReleasing) {
+  CharsetConverter c = converter_open("UTF-8", "cp850");
+  CharsetConverter kept = c;
+  converter_invalidate(&c);
+  EXPECT_FALSE(converter_is_valid(c));
+  EXPECT_EQ(convert_each(kept, "\x82"), bytes({0xC3, 0xA9}));
+  converter_close(kept);
+}
+
+TEST(Charmap, EachLineDescribesItsOwnByte) {
+  std::string file =
+      "<U0041> /x00 A\n"
+      " <U0042> leading space\n"
+      "\n"
+      "<U03B1\n"                 // no '>': the entry ends at the line end
+      "#<U0044>\n"
+      "<U00E9> /x05 <U0043>\n";  // after '>' everything is ignored
+  file += "<U0046>" + std::string(20000, 'z') + "\n";  // a long line with an entry
+  file += std::string(20000, 'q') + "\n";             // a long line without one
+  file += "<U0047>\n";
+  for (int line = 9; line < 300; ++line) file += line == 255 ? "<U0048>\n" : "<U0049>\n";
+  TempFile map(file);
+
+  CharsetConverter c = converter_open_charmap(map.path());
+  ASSERT_TRUE(converter_is_valid(c));
+  EXPECT_EQ(c.descriptor, invalid_descriptor);
+  ASSERT_NE(c.charmap, nullptr);
+  const std::vector<std::pair<int, std::string>> expected = {
+      {0, "A"}, {3, bytes({0xCE, 0xB1})}, {5, bytes({0xC3, 0xA9})}, {6, "F"}, {8, "G"},
+      {254, "I"}, {255, "H"},
+  };
+  for (int k = 0; k < 256; ++k) {
+    SCOPED_TRACE(k);
+    std::string want;
+    for (const auto& [byte, text] : expected)
+      if (byte == k) want = text;
+    if (k >= 9 && k < 255) want = "I";
+    if (want.empty()) {
+      EXPECT_EQ(c.charmap[k], nullptr);
+    } else {
+      ASSERT_NE(c.charmap[k], nullptr);
+      EXPECT_EQ(std::string(c.charmap[k]), want);
+    }
+  }
+  converter_close(c);
+}
+
+TEST(Charmap, ShortAndEmptyFiles) {
+  TempFile last_line_open("<U0041>\n<U0042");
+  CharsetConverter c = converter_open_charmap(last_line_open.path());
+  EXPECT_EQ(convert_each(c, bytes({0, 1, 2})), "AB");
+  converter_close(c);
+
+  TempFile empty("");
+  c = converter_open_charmap(empty.path());
+  ASSERT_TRUE(converter_is_valid(c));  // valid, but every byte converts to nothing
+  EXPECT_EQ(convert_each(c, "abc"), "");
+  converter_close(c);
+}
+
+TEST(Charmap, TableConversionCutsAnEntryShortWhenOutputIsFull) {
+  TempFile map(std::string(97, '\n') + "<U03B1>\n");
+  CharsetConverter c = converter_open_charmap(map.path());
+  ASSERT_NE(c.charmap, nullptr);
+
+  struct Case {
+    std::size_t out_size;
+    std::size_t consumed;
+    std::string written;
+  };
+  const Case cases[] = {
+      {5, 2, bytes({0xCE, 0xB1, 0xCE, 0xB1})},
+      {3, 2, bytes({0xCE, 0xB1, 0xCE})},  // the second entry is cut, its byte consumed
+      {2, 1, bytes({0xCE, 0xB1})},        // no room left: the second byte stays
+      {0, 0, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.out_size);
+    char input[] = "aa";
+    char* in = input;
+    std::size_t in_left = 2;
+    char area[8];
+    char* out = area;
+    std::size_t out_left = k.out_size;
+    EXPECT_EQ(converter_convert(c, &in, &in_left, &out, &out_left), k.consumed);
+    EXPECT_EQ(in, input + k.consumed);
+    EXPECT_EQ(in_left, 2 - k.consumed);
+    EXPECT_EQ(out_left, k.out_size - k.written.size());
+    EXPECT_EQ(std::string(area, static_cast<std::size_t>(out - area)), k.written);
+  }
+  converter_close(c);
+}
+
+TEST(Charmap, ShippedSymbolMapIsFoundByConverterOpen) {
+  CharsetConverter c = converter_open("UTF-8", "SYMBOL");
+  ASSERT_TRUE(converter_is_valid(c));
+  ASSERT_NE(c.charmap, nullptr);
+  EXPECT_EQ(convert_each(c, "a"), bytes({0xCE, 0xB1}));                // alpha
+  EXPECT_EQ(convert_each(c, "A"), bytes({0xCE, 0x91}));                // Alpha
+  EXPECT_EQ(convert_each(c, "\""), bytes({0xE2, 0x88, 0x80}));         // for all
+  EXPECT_EQ(convert_each(c, "\xB7"), bytes({0xE2, 0x80, 0xA2}));       // bullet
+  EXPECT_EQ(convert_each(c, "\xD2\xE2"), bytes({0xC2, 0xAE, 0xC2, 0xAE}));  // registered
+  EXPECT_EQ(convert_each(c, "1 "), "1 ");
+  EXPECT_EQ(convert_each(c, bytes({0x00, 0x7F, 0x80, 0xF0, 0xFF})), "");
+  converter_close(c);
+}
+
+// ---------------------------------------------------------------------------
+// Translation through the personality
+
+class Translation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_personality_ = current_personality;
+    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+    p_ = personality_create();
+    current_personality = p_;
+    personality_set_char(p_, '<', mem_strdup("&lt;"));
+    personality_set_char(p_, 233, mem_strdup("&eacute;"));
+    personality_set_tag(p_, tag_word_begin, mem_strdup("<w>"));
+    personality_set_tag(p_, tag_word_end, mem_strdup("</w>"));
+    personality_set_tag(p_, tag_comment_begin, mem_strdup("<!--"));
+    personality_set_tag(p_, tag_comment_end, mem_strdup("-->"));
+  }
+
+  void TearDown() override {
+    opt_noremap = 0;
+    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+    if (converter_is_valid(saved_converter)) saved_converter = converter_close(saved_converter);
+    current_personality = saved_personality_;
+    for (char* tag : p_->tags) mem_free(tag);
+    for (auto& [code, text] : p_->char_map) mem_free(const_cast<char*>(text));
+    p_->~OutputPersonality();
+    mem_free(p_);
+  }
+
+  std::string translate(int code) {
+    const char* text = translate_char(p_, current_converter, code);
+    return text == nullptr ? "<none>" : std::string(text);
+  }
+
+  static std::string written_by(void (*write)(int), int value) {
+    out_capture_begin();
+    write(value);
+    return out_capture_end();
+  }
+
+  OutputPersonality* p_ = nullptr;
+  OutputPersonality* saved_personality_ = nullptr;
+};
+
+TEST_F(Translation, CharMapThenUnisymbolThenConvertedText) {
+  struct Case {
+    bool unisymbol;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {false, 'A', "A"},
+      {false, '<', "&lt;"},
+      {false, 0xE9, "&eacute;"},
+      {false, 0xE8, bytes({0xC3, 0xA8})},
+      {false, 0x80, bytes({0xE2, 0x82, 0xAC})},  // euro sign in the default code page
+      {false, 0x00, ""},
+      {true, 'A', "A"},
+      {true, '<', "&lt;"},
+      {true, 0xE9, "&eacute;"},
+      {true, 0xE8, "&#232;"},
+      {true, 0x80, "&#8364;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    personality_set_tag(p_, tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
+    EXPECT_EQ(translate(c.code), c.text);
+  }
+}
+
+TEST_F(Translation, NoremapWritesTheByteItself) {
+  opt_noremap = 1;
+  EXPECT_EQ(translate(0xE9), bytes({0xE9}));
+  EXPECT_EQ(translate('<'), "<");
+}
+
+TEST_F(Translation, UndefinedByteIsReportedOnEveryCall) {
+  for (bool default_page : {true, false}) {
+    SCOPED_TRACE(default_page);
+    if (!default_page) select_code_page("cp1252");
+    for (int round = 0; round < 2; ++round) {
+      ::testing::internal::CaptureStderr();
+      EXPECT_EQ(translate(0x81), "<none>");
+      EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                default_page ? "mivra: Error in executing iconv1\n"
+                             : "mivra: Error in executing iconv\n");
+    }
+  }
+}
+
+TEST_F(Translation, CodePageWordsSelectTheSourceEncoding) {
+  struct Case {
+    HandlerResult (*handler)(Word*, Alignment, bool, std::int32_t);
+    std::int32_t param;
+    int code;
+    std::string text;
+  };
+  const Case cases[] = {
+      {handle_mac, 0, 0x8E, "&eacute;"},  // converted to U+00E9, then mapped
+      {handle_ansicpg, 1251, 0xE0, bytes({0xD0, 0xB0})},
+      {handle_pc, 0, 0x82, "&eacute;"},
+      {handle_pc, 0, 0x8A, bytes({0xC3, 0xA8})},
+      {handle_pca, 0, 0xD5, bytes({0xC4, 0xB1})},  // dotless i exists only in cp850
+      {handle_ansi, 0, 0xE8, bytes({0xC3, 0xA8})},
+      {handle_ansicpg, 1253, 0xE1, bytes({0xCE, 0xB1})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(c.handler(nullptr, align_left, c.param != 0, c.param), HandlerResult::go_on);
+    EXPECT_TRUE(converter_is_valid(current_converter));
+    EXPECT_EQ(translate(c.code), c.text);
+  }
+  // "cp" and 123456789 is cut to "cp12345", which nothing provides: back to the default.
+  EXPECT_EQ(handle_ansicpg(nullptr, align_left, true, 123456789), HandlerResult::go_on);
+  EXPECT_FALSE(converter_is_valid(current_converter));
+  EXPECT_EQ(translate(0xE8), bytes({0xC3, 0xA8}));
+}
+
+TEST_F(Translation, ReplacedConverterIsNotTakenForTheOldOne) {
+  // Two tables opened one after the other may land at the same address.
+  TempFile alpha(std::string(97, '\n') + "<U03B1>\n");
+  TempFile beta(std::string(97, '\n') + "<U03B2>\n");
+  current_converter = converter_open_charmap(alpha.path());
+  EXPECT_EQ(translate('a'), bytes({0xCE, 0xB1}));
+  current_converter = converter_close(current_converter);
+  current_converter = converter_open_charmap(beta.path());
+  EXPECT_EQ(translate('a'), bytes({0xCE, 0xB2}));
+  current_converter = converter_close(current_converter);
+  EXPECT_EQ(translate('a'), "a");
+}
+
+TEST_F(Translation, ConverterHoldingStateGivesTheSameTextAsPlainIconv) {
+  // This code page holds a base letter back until it knows no accent follows.
+  const std::string text = "1a1b\xEC" "c2\xD2" "d3";
+  CharsetConverter reference = converter_open("UTF-8", "cp1258");
+  select_code_page("cp1258");
+  ASSERT_TRUE(converter_is_valid(reference));
+  std::string expected, got;
+  for (char byte : text) {
+    expected += convert_each(reference, std::string(1, byte));
+    got += translate(static_cast<unsigned char>(byte));
+  }
+  EXPECT_EQ(got, expected);
+  converter_close(reference);
+}
+
+TEST_F(Translation, EscapedCharacterIsWrappedOrNoted) {
+  EXPECT_EQ(written_by(write_escaped_char, 0xE8), "<w>" + bytes({0xC3, 0xA8}) + "</w>");
+  EXPECT_EQ(written_by(write_escaped_char, 0xE9), "<w>&eacute;</w>");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(written_by(write_escaped_char, 0x81), "<!--char 0x81-->");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "mivra: Error in executing iconv1\n");
+
+  select_code_page("SYMBOL");
+  EXPECT_EQ(written_by(write_escaped_char, 0x61), "<w>" + bytes({0xCE, 0xB1}) + "</w>");
+  EXPECT_EQ(written_by(write_escaped_char, 0x00), "<!--char 0x00-->");  // no character
+
+  personality_set_tag(p_, tag_word_begin, nullptr);
+  personality_set_tag(p_, tag_word_end, nullptr);
+  EXPECT_EQ(written_by(write_escaped_char, 0x61), bytes({0xCE, 0xB1}));
+}
+
+TEST_F(Translation, UnicodeEscapeUsesCharMapOrUnisymbol) {
+  struct Case {
+    std::int32_t number;
+    bool mapped;
+    bool unisymbol;
+    std::string written;
+    HandlerResult result;
+  };
+  const Case cases[] = {
+      {8364, true, false, "&euro;", HandlerResult::skip_next},
+      {8364, true, true, "&euro;", HandlerResult::skip_next},
+      {8364, false, false, "", HandlerResult::go_on},
+      {8364, false, true, "&#8364;", HandlerResult::skip_next},
+      {-4064, false, true, "&#-4064;", HandlerResult::skip_next},
+      {-4064, true, true, "&euro;", HandlerResult::skip_next},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    if (c.mapped) personality_set_char(p_, c.number, mem_strdup("&euro;"));
+    personality_set_tag(p_, tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
+    out_capture_begin();
+    HandlerResult r = handle_unicode(nullptr, align_left, true, c.number);
+    EXPECT_EQ(out_capture_end(), c.written);
+    EXPECT_EQ(r, c.result);
+    if (c.mapped) {
+      mem_free(const_cast<char*>(int_string_find(p_->char_map, c.number)));
+      p_->char_map.erase(c.number);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// Personality files: line kinds, names, value escapes, messages, and the files that
+// ship with the program.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "driver/malloc.h"
+#include "personality/loader.h"
+#include "personality/output.h"
+
+namespace {
+
+struct PersonalityDeleter {
+  void operator()(OutputPersonality* p) const { personality_destroy(p); }
+};
+using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
+
+class TempFile {
+ public:
+  explicit TempFile(const std::string& contents) {
+    std::string pattern = testing::TempDir() + "mivra_personality_XXXXXX";
+    int fd = mkstemp(pattern.data());
+    EXPECT_GE(fd, 0);
+    path_ = pattern;
+    std::FILE* f = fdopen(fd, "w");
+    std::fwrite(contents.data(), 1, contents.size(), f);
+    std::fclose(f);
+  }
+  ~TempFile() { std::remove(path_.c_str()); }
+  const char* path() const { return path_.c_str(); }
+
+ private:
+  std::string path_;
+};
+
+// Loads contents into p (a new record when none) and returns what went to stderr.
+std::string load(const std::string& contents, PersonalityPtr& p) {
+  TempFile file(contents);
+  testing::internal::CaptureStderr();
+  OutputPersonality* loaded = load_personality(p.get(), file.path());
+  std::string messages = testing::internal::GetCapturedStderr();
+  if (p == nullptr) p.reset(loaded);
+  EXPECT_EQ(loaded, p.get());
+  return messages;
+}
+
+std::string tag_text(const PersonalityPtr& p, Tag tag) {
+  const char* t = p->tags[tag];
+  return t == nullptr ? "<unset>" : t;
+}
+
+std::string char_text(const PersonalityPtr& p, std::int32_t code) {
+  const char* t = int_string_find(p->char_map, code);
+  return t == nullptr ? "<unset>" : t;
+}
+
+std::string unknown_name_message(const std::string& name, int line, const std::string& path) {
+  return "mivra: unknown name \"" + name + "\" in line " + std::to_string(line) + " of \"" +
+         path + "\"\n";
+}
+
+}  // namespace
+
+TEST(LoadPersonality, ValueEscapes) {
+  struct Case {
+    const char* value_lines;  // what follows the name line "bold_begin\n"
+    std::string value;
+  };
+  const Case cases[] = {
+      {"\t<b>\n", "<b>"},
+      {"", ""},
+      {"\t\n", ""},
+      {"\tone\n# between\n\ttwo\n", "one\ntwo"},
+      {"\ta\n\t\n", "a\n"},
+      {"\ta\n\tb\n\tc", "a\nb\nc"},
+      {"\t\\n\n", "\n"},
+      {"\t\\\\\n", "\\"},
+      {"\t\\\\\\\n", "\\\\"},
+      {"\t\\\\n\n", "\\\n"},
+      {"\t\\%\n", "%"},
+      {"\t\\\\\\%\n", "\\\\%"},
+      {"\tx\\y\n", "xy"},
+      {"\t\\<U0041>\n", "<U0041>"},
+      {"\t\\\\<U41>\n", "\\A"},
+      {"\t<U00E9>x\n", "\xC3\xA9x"},
+      {"\t<U20AC> <U1F600>\n", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"\t<U0>end\n", std::string("\0end", 4).c_str()},  // nul ends the text
+      {"\t<U41\n\tz\n", "A\nz"},
+      {"\t<U41>\\n\n", "\n"},
+      {"\t<b>\n", "<b>"},
+      {"\t<<U41>\n", "<A"},
+      {"\ta\\\n\tnb\n", "a\n\nb"},
+      {"\ta<\n\txb\n", "a\n<xb"},
+      {"\ta<\n# between\n\tx\n", "a\n<x"},
+      {"\ta<\n", "a"},
+      {"\ta\\\n", "a"},
+      {"\ta<\n\n\tstray\n", "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value_lines);
+    PersonalityPtr p;
+    std::string messages = load(std::string("bold_begin\n") + c.value_lines + "italic_end\n\tI\n", p);
+    EXPECT_EQ(tag_text(p, tag_bold_begin), c.value);
+    EXPECT_EQ(tag_text(p, tag_italic_end), "I");
+    // The "stray" value line after a blank line is read as a name.
+    EXPECT_EQ(messages.empty(), std::string(c.value_lines).find("stray") == std::string::npos);
+  }
+}
+
+TEST(LoadPersonality, CodePointNames) {
+  struct Case {
+    const char* file;
+    std::int32_t code;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"233\n\tx\n<U00E9>\n\ty\n", 233, "y"},
+      {"<U00E9>\n\ty\n233\n\tx\n", 233, "x"},
+      {" +60\n\t&lt;\n", 60, "&lt;"},
+      {"-4064\n\tneg\n", -4064, "neg"},
+      {"<U20AC>\n\t&euro;\n", 0x20AC, "&euro;"},
+      {"<U00e9>\n\tlower\n", 9, "lower"},
+      // Names are cut to 27 characters: the digits after that are not read.
+      {"<U0000000000000000000000041FFFFFFFFFFFFF\n\tA\n", 0x41, "A"},
+      {"<U0000000000000000000000004\n\tfour\n", 4, "four"},
+      {"<U00000000000000000000000042\n\tcut\n", 4, "cut"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    PersonalityPtr p;
+    EXPECT_EQ(load(c.file, p), "");
+    EXPECT_EQ(char_text(p, c.code), c.value);
+    EXPECT_EQ(p->char_map.size(), 1u);
+  }
+}
+
+TEST(LoadPersonality, UnknownNamesAreReportedWithTheirLine) {
+  struct Case {
+    std::string file;
+    std::string name;
+    int line;
+  };
+  const Case cases[] = {
+      {"bold_begin \n\tx\n", "bold_begin ", 1},
+      {"# c\n\nbold_begin\n\ta\n# c\n\tb\n\nBold_end\n\tx\n", "Bold_end", 8},
+      {"chars.nonbreaking_hyphen\n\t-\n", "chars.nonbreaking_hyphen", 1},
+      {"chars.optional_hyphen\n", "chars.optional_hyphen", 1},
+      {"65x\n\tA\n", "65x", 1},
+      {"65 \n\tA\n", "65 ", 1},
+      {"99999999999\n\tbig\n", "99999999999", 1},
+      {"document_changedate_beginXYZ\n\tx\n", "document_changedate_begin", 1},
+      {"\tstray value\n", "\tstray value", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFile file(c.file + "italic_begin\n\t<i>\n");
+    PersonalityPtr p(personality_create());
+    testing::internal::CaptureStderr();
+    load_personality(p.get(), file.path());
+    // The value lines of the unknown entry are skipped, not read as names.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              unknown_name_message(c.name, c.line, file.path()));
+    EXPECT_STREQ(p->tags[tag_italic_begin], "<i>");
+    EXPECT_TRUE(p->char_map.empty());
+    EXPECT_EQ(p->tags[tag_chars_nonbreaking_hyphen], nullptr);
+  }
+}
+
+TEST(LoadPersonality, LongNameLineIsCutAndItsRestSkipped) {
+  PersonalityPtr p;
+  std::string line(40, 'q');
+  std::string messages = load(line + "\n\tvalue\nbold_end\n\t</b>\n", p);
+  EXPECT_EQ(messages, unknown_name_message(std::string(27, 'q'), 1, messages.substr(
+                                                                          messages.find(" of \"") + 5,
+                                                                          messages.size() - messages.find(" of \"") - 7)));
+  EXPECT_EQ(tag_text(p, tag_bold_end), "</b>");
+}
+
+TEST(LoadPersonality, LaterFilesOverrideSingleEntries) {
+  PersonalityPtr p;
+  EXPECT_EQ(load("bold_begin\n\t<b>\nitalic_begin\n\t<i>\n60\n\t&lt;\n", p), "");
+  OutputPersonality* first = p.get();
+  EXPECT_EQ(load("# only comments\n\n# and blank lines\n", p), "");
+  EXPECT_EQ(p.get(), first);
+  EXPECT_EQ(tag_text(p, tag_bold_begin), "<b>");
+  EXPECT_EQ(load("bold_begin\n\t<strong>\n<U3C>\n\t&#60;\n", p), "");
+  EXPECT_EQ(tag_text(p, tag_bold_begin), "<strong>");
+  EXPECT_EQ(tag_text(p, tag_italic_begin), "<i>");
+  EXPECT_EQ(char_text(p, 60), "&#60;");
+  EXPECT_EQ(p->char_map.size(), 1u);
+}
+
+TEST(LoadPersonality, MissingFileIsReportedAndTheRecordKept) {
+  std::string path = testing::TempDir() + "mivra_no_such_personality";
+  testing::internal::CaptureStderr();
+  OutputPersonality* fresh = load_personality(nullptr, path.c_str());
+  std::string messages = testing::internal::GetCapturedStderr();
+  PersonalityPtr owner(fresh);
+  ASSERT_NE(fresh, nullptr);
+  for (char* t : fresh->tags) EXPECT_EQ(t, nullptr);
+  EXPECT_EQ(messages.rfind(path + ": ", 0), 0u) << messages;
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load_personality(fresh, path.c_str()), fresh);
+  testing::internal::GetCapturedStderr();
+}
+
+TEST(ReadTagValue, StopsBeforeTheNextLineAndCountsLines) {
+  TempFile file("\tone\n# note\n\ttwo\nnext_name\n");
+  std::FILE* f = std::fopen(file.path(), "r");
+  ASSERT_NE(f, nullptr);
+  int line = 10;
+  char* value = read_tag_value(f, &line);
+  ASSERT_NE(value, nullptr);
+  EXPECT_STREQ(value, "one\ntwo");
+  EXPECT_EQ(line, 13);
+  char rest[32] = {};
+  EXPECT_NE(std::fgets(rest, sizeof rest, f), nullptr);
+  EXPECT_STREQ(rest, "next_name\n");
+  mem_free(value);
+  std::fclose(f);
+}
+
+// ---------------------------------------------------------------------------
+// The personality files shipped with the program, and the test personalities.
+
+namespace {
+
+PersonalityPtr load_shipped(const std::string& path) {
+  testing::internal::CaptureStderr();
+  PersonalityPtr p(load_personality(nullptr, path.c_str()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path;
+  return p;
+}
+
+std::string printed(const char* tag) {
+  out_capture_begin();
+  EXPECT_EQ(print_tag(tag), 0);
+  return out_capture_end();
+}
+
+const std::string outputs_dir = MIVRA_TEST_DATA_DIR "/../data/outputs/";
+
+}  // namespace
+
+TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
+  for (const char* name : {"html", "text", "vt", "latex", "rtf"}) {
+    SCOPED_TRACE(name);
+    PersonalityPtr p = load_shipped(outputs_dir + name);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p->tags[tag_line_break], nullptr);
+    EXPECT_NE(p->tags[tag_comment_begin], nullptr);
+    EXPECT_NE(p->tags[tag_chars_emdash], nullptr);
+    // Every tag must be writable with the arguments its writers give.
+    for (int t = 0; t < tag_count; ++t) {
+      Tag tag = static_cast<Tag>(t);
+      bool takes_argument = tag == tag_font_begin || tag == tag_fontsize_begin ||
+                            tag == tag_fontsize_end || tag == tag_foreground_begin ||
+                            tag == tag_background_begin || tag == tag_expand_begin ||
+                            tag == tag_fonttable_fontname || tag == tag_unisymbol_print;
+      out_capture_begin();
+      int status = takes_argument ? print_tag(p->tags[t], {"1"}) : print_tag(p->tags[t]);
+      out_capture_end();
+      EXPECT_EQ(status, 0) << tag_name(tag);
+    }
+  }
+}
+
+TEST(ShippedPersonalities, SelectedValues) {
+  PersonalityPtr html = load_shipped(outputs_dir + "html");
+  EXPECT_EQ(tag_text(html, tag_document_begin), "<!DOCTYPE html>\n<html>\n");
+  EXPECT_EQ(tag_text(html, tag_utf8_encoding), "<meta charset=\"utf-8\">\n");
+  EXPECT_EQ(tag_text(html, tag_line_break), "<br>\n");
+  EXPECT_EQ(tag_text(html, tag_underline_begin), "<u>");
+  EXPECT_EQ(tag_text(html, tag_fontsize_begin), "<span style=\"font-size:%pt\">");
+  EXPECT_EQ(html->tags[tag_unisymbol_print], nullptr);
+  EXPECT_EQ(html->tags[tag_fonttable_begin], nullptr);  // fonts keep their names
+  EXPECT_EQ(char_text(html, '<'), "&lt;");
+  EXPECT_EQ(char_text(html, '>'), "&gt;");
+  EXPECT_EQ(char_text(html, '&'), "&amp;");
+  EXPECT_EQ(char_text(html, '"'), "&quot;");
+
+  PersonalityPtr text = load_shipped(outputs_dir + "text");
+  EXPECT_EQ(tag_text(text, tag_line_break), "\n");
+  EXPECT_EQ(text->tags[tag_bold_begin], nullptr);
+  EXPECT_EQ(tag_text(text, tag_chars_lessthan), "<");
+
+  PersonalityPtr vt = load_shipped(outputs_dir + "vt");
+  EXPECT_EQ(tag_text(vt, tag_bold_begin), "\x1b[1m");
+  EXPECT_EQ(tag_text(vt, tag_bold_end), "\x1b[22m");
+
+  PersonalityPtr latex = load_shipped(outputs_dir + "latex");
+  EXPECT_EQ(printed(latex->tags[tag_comment_begin]), "%");
+  EXPECT_EQ(tag_text(latex, tag_page_break), "\n\\newpage\n");
+  EXPECT_EQ(tag_text(latex, tag_fontsize12_begin), "{\\normalsize ");
+  EXPECT_EQ(tag_text(latex, tag_bold_begin), "{\\bfseries ");
+  EXPECT_EQ(char_text(latex, '\\'), "\\textbackslash{}");
+  EXPECT_EQ(char_text(latex, '%'), "\\%");
+  EXPECT_EQ(char_text(latex, '_'), "\\_");
+  EXPECT_EQ(char_text(latex, '{'), "\\{");
+
+  PersonalityPtr rtf = load_shipped(outputs_dir + "rtf");
+  EXPECT_EQ(tag_text(rtf, tag_document_begin), "{\\rtf1\\ansi\\deff0\n");
+  EXPECT_EQ(tag_text(rtf, tag_superscript_end), "\\nosupersub ");
+  EXPECT_EQ(char_text(rtf, '\\'), "\\\\");
+  char* fontnr = substitute_number(rtf->tags[tag_fonttable_fontnr], 3);
+  EXPECT_STREQ(fontnr, "{\\f3");
+  mem_free(fontnr);
+  char* symbol = substitute_number(rtf->tags[tag_unisymbol_print], 233);
+  EXPECT_STREQ(symbol, "\\u233?");
+  mem_free(symbol);
+}
+
+TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
+  PersonalityPtr p = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker");
+  ASSERT_NE(p, nullptr);
+  for (int t = 0; t < tag_count; ++t) {
+    Tag tag = static_cast<Tag>(t);
+    if (!tag_settable_from_file(tag)) {
+      EXPECT_EQ(p->tags[t], nullptr);
+      continue;
+    }
+    std::string text = tag_text(p, tag);
+    std::string name = std::string("[") + tag_name(tag);
+    EXPECT_TRUE(text == name + "]" || text == name + ":%]") << text;
+  }
+  EXPECT_EQ(tag_text(p, tag_font_begin), "[font_begin:%]");
+  EXPECT_EQ(tag_text(p, tag_fontsize_end), "[fontsize_end:%]");
+  EXPECT_EQ(tag_text(p, tag_fonttable_fontnr), "[fonttable_fontnr:%]");
+  EXPECT_EQ(tag_text(p, tag_font_end), "[font_end]");
+  EXPECT_TRUE(p->char_map.empty());
+
+  testing::internal::CaptureStderr();
+  load_personality(p.get(), MIVRA_TEST_DATA_DIR "/personalities/marker-latex");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(char_text(p, '\\'), "\\textbackslash{}");
+  EXPECT_EQ(char_text(p, '{'), "\\{");
+  EXPECT_EQ(char_text(p, '}'), "\\}");
+  EXPECT_EQ(tag_text(p, tag_bold_begin), "[bold_begin]");
+}
