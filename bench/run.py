@@ -11,7 +11,7 @@ a full conversion with the default html personality; standard output goes to
 /dev/null and pictures go to a scratch directory. A minimal document ("{\\rtf1 }")
 gives the cost of starting the program. Reported: median wall-clock seconds,
 MB/s (MB = 1,000,000 bytes, from the median) and the peak resident set size of
-the child process (from wait4, the per-process form of getrusage).
+the process (from GNU time -v when /usr/bin/time exists, else from wait4).
 With --write the table is also written to bench/RESULTS.md with the machine,
 the build type and the commit.
 """
@@ -44,8 +44,20 @@ def make_document(shared, size, kind, seed):
     return path
 
 
+GNU_TIME = "/usr/bin/time"
+
+
 def measure(argv, workdir, env):
-    """Runs argv once; returns (wall seconds, peak RSS in KiB, exit status)."""
+    """Runs argv once; returns (wall seconds, peak RSS in KiB, exit status).
+
+    The peak RSS comes from GNU time -v when it is installed. Otherwise it is
+    the child's own rusage from wait4, which on Linux also counts the pages of
+    this Python process at the fork, so small programs read too high.
+    """
+    report = os.path.join(workdir, ".time-report")
+    use_time = os.access(GNU_TIME, os.X_OK)
+    if use_time:
+        argv = [GNU_TIME, "-v", "-o", report] + argv
     with open(os.devnull, "wb") as sink:
         started = time.perf_counter()
         child = subprocess.Popen(argv, cwd=workdir, env=env, stdin=subprocess.DEVNULL,
@@ -53,7 +65,14 @@ def measure(argv, workdir, env):
         _, status, usage = os.wait4(child.pid, 0)
         elapsed = time.perf_counter() - started
     child.returncode = os.waitstatus_to_exitcode(status)
-    return elapsed, usage.ru_maxrss, child.returncode
+    peak = usage.ru_maxrss
+    if use_time:
+        with open(report) as f:
+            for line in f:
+                if "Maximum resident set size" in line:
+                    peak = int(line.rsplit(":", 1)[1])
+        os.remove(report)
+    return elapsed, peak, child.returncode
 
 
 def bench(label, argv, size, runs, workdir, env):

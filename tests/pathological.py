@@ -194,10 +194,10 @@ def cases():
                lambda: b"{\\rtf1 \\intbl{" + b"x\\cell " * 100_000 + b"}}",
                stdout=shape(rb"<table><tr><td>\[x\]</td>(?:<td>\[x\]</td>){99999}</tr></table>"))
     for tail in (b"\\'", b"\\'4", b"\\", b"\\u", b"\\u8364", b"{\\*"):
-        yield Case("%r at end of input" % tail.decode(),
+        yield Case("%s at end of input" % tail.decode(),
                    (lambda t: lambda: b"{\\rtf1 x" + t)(tail),
                    stdout=shape(rb".*"))
-        yield Case("%r at end of input, dump" % tail.decode(),
+        yield Case("%s at end of input, dump" % tail.decode(),
                    (lambda t: lambda: b"{\\rtf1 x" + t)(tail),
                    args=["-d"], stdout=re.compile(rb'\A\n\. \n\. \. "\\rtf1" "x" .*\n\Z', re.DOTALL))
     every_byte = bytes(range(256))

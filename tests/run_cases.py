@@ -11,8 +11,9 @@ line "=== name of the case" and holds sections, each opened by a header line
 "--- SECTION". The text of a section is the lines between its header and the
 next line that begins with "--- " or "=== ", with the final line feed of the
 section removed: a header "--- stdout", a line "abc" and then "--- status"
-mean exactly the three bytes "abc". Files are read as bytes; what stands in a
-section is what is compared.
+mean exactly the three bytes "abc", and an empty line before the next header
+ends the text with one line feed ("abc\n"). Files are read as bytes; what
+stands in a section is what is compared.
 
     === name of the case
     --- args

@@ -267,7 +267,7 @@ const char* find_attribute(AttrKind kind) {
     return nullptr;
   }
   const auto& entries = current_attr_stack->entries;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+  for (auto it = entries.begin(); it != entries.end(); ++it)
     if (it->kind == kind) return it->param;
   return nullptr;
 }

@@ -335,7 +335,7 @@ TEST_F(AttrStackTest, StackHoldsAtMostTenThousandEntries) {
   EXPECT_EQ(top_attribute_kind(), attr_bold);
   EXPECT_EQ(find_attribute(attr_italic), nullptr);
   // A removal makes room again.
-  EXPECT_EQ(pop_attribute(attr_bold), 1);
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }), "[bold_end]");
   testing::internal::CaptureStderr();
   EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }), "[italic_begin]");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

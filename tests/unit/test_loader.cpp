@@ -76,7 +76,7 @@ TEST(LoadPersonality, ValueEscapes) {
       {"\t\n", ""},
       {"\tone\n# between\n\ttwo\n", "one\ntwo"},
       {"\ta\n\t\n", "a\n"},
-      {"\ta\n\tb\n\tc", "a\nb\nc"},
+      {"\ta\n\tb\n\tc\n", "a\nb\nc"},
       {"\t\\n\n", "\n"},
       {"\t\\\\\n", "\\"},
       {"\t\\\\\\\n", "\\\\"},
@@ -88,9 +88,9 @@ TEST(LoadPersonality, ValueEscapes) {
       {"\t\\\\<U41>\n", "\\A"},
       {"\t<U00E9>x\n", "\xC3\xA9x"},
       {"\t<U20AC> <U1F600>\n", "\xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"\t<U0>end\n", std::string("\0end", 4).c_str()},  // nul ends the text
+      {"\t<U0>end\n", ""},  // the nul byte ends the text
       {"\t<U41\n\tz\n", "A\nz"},
-      {"\t<U41>\\n\n", "\n"},
+      {"\t<U41>\\n\n", "A\n"},
       {"\t<b>\n", "<b>"},
       {"\t<<U41>\n", "<A"},
       {"\ta\\\n\tnb\n", "a\n\nb"},
@@ -113,7 +113,7 @@ TEST(LoadPersonality, ValueEscapes) {
 
 TEST(LoadPersonality, CodePointNames) {
   struct Case {
-    const char* file;
+    std::string file;
     std::int32_t code;
     std::string value;
   };
@@ -125,9 +125,9 @@ TEST(LoadPersonality, CodePointNames) {
       {"<U20AC>\n\t&euro;\n", 0x20AC, "&euro;"},
       {"<U00e9>\n\tlower\n", 9, "lower"},
       // Names are cut to 27 characters: the digits after that are not read.
-      {"<U0000000000000000000000041FFFFFFFFFFFFF\n\tA\n", 0x41, "A"},
-      {"<U0000000000000000000000004\n\tfour\n", 4, "four"},
-      {"<U00000000000000000000000042\n\tcut\n", 4, "cut"},
+      {"<U" + std::string(23, '0') + "41" + std::string(13, 'F') + "\n\tA\n", 0x41, "A"},
+      {"<U" + std::string(24, '0') + "4\n\tfour\n", 4, "four"},
+      {"<U" + std::string(24, '0') + "42\n\tcut\n", 4, "cut"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -152,7 +152,7 @@ TEST(LoadPersonality, UnknownNamesAreReportedWithTheirLine) {
       {"65x\n\tA\n", "65x", 1},
       {"65 \n\tA\n", "65 ", 1},
       {"99999999999\n\tbig\n", "99999999999", 1},
-      {"document_changedate_beginXYZ\n\tx\n", "document_changedate_begin", 1},
+      {"document_changedate_beginXYZ\n\tx\n", "document_changedate_beginXY", 1},
       {"\tstray value\n", "\tstray value", 1},
   };
   for (const Case& c : cases) {
@@ -171,13 +171,21 @@ TEST(LoadPersonality, UnknownNamesAreReportedWithTheirLine) {
 }
 
 TEST(LoadPersonality, LongNameLineIsCutAndItsRestSkipped) {
-  PersonalityPtr p;
-  std::string line(40, 'q');
-  std::string messages = load(line + "\n\tvalue\nbold_end\n\t</b>\n", p);
-  EXPECT_EQ(messages, unknown_name_message(std::string(27, 'q'), 1, messages.substr(
-                                                                          messages.find(" of \"") + 5,
-                                                                          messages.size() - messages.find(" of \"") - 7)));
+  TempFile file(std::string(40, 'q') + "\n\tvalue\nbold_end\n\t</b>\n");
+  PersonalityPtr p(personality_create());
+  testing::internal::CaptureStderr();
+  load_personality(p.get(), file.path());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            unknown_name_message(std::string(27, 'q'), 1, file.path()));
   EXPECT_EQ(tag_text(p, tag_bold_end), "</b>");
+}
+
+TEST(LoadPersonality, LastLineWithoutLineEnd) {
+  PersonalityPtr p;
+  EXPECT_EQ(load("bold_begin\n\tx", p), "");
+  EXPECT_EQ(tag_text(p, tag_bold_begin), "x");
+  EXPECT_EQ(load("italic_begin", p), "");
+  EXPECT_EQ(tag_text(p, tag_italic_begin), "");
 }
 
 TEST(LoadPersonality, LaterFilesOverrideSingleEntries) {
@@ -262,9 +270,13 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
                             tag == tag_fontsize_end || tag == tag_foreground_begin ||
                             tag == tag_background_begin || tag == tag_expand_begin ||
                             tag == tag_fonttable_fontname || tag == tag_unisymbol_print;
+      // The font number goes in through substitute_number.
+      char* numbered = tag == tag_fonttable_fontnr ? substitute_number(p->tags[t], 1) : nullptr;
+      const char* text = tag == tag_fonttable_fontnr ? numbered : p->tags[t];
       out_capture_begin();
-      int status = takes_argument ? print_tag(p->tags[t], {"1"}) : print_tag(p->tags[t]);
+      int status = takes_argument ? print_tag(text, {"1"}) : print_tag(text);
       out_capture_end();
+      mem_free(numbered);
       EXPECT_EQ(status, 0) << tag_name(tag);
     }
   }

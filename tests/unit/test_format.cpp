@@ -1,0 +1,128 @@
+// Font and colour tables at sizes a document can reach, and the font name limit.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "attr/attr.h"
+#include "charset/fonts.h"
+#include "convert/color.h"
+#include "convert/handlers.h"
+#include "convert/state.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "personality/output.h"
+#include "reader/parse.h"
+#include "reader/word.h"
+
+namespace {
+
+std::string output_of(const std::function<void()>& fn) {
+  out_capture_begin();
+  fn();
+  return out_capture_end();
+}
+
+// Reads a document from memory.
+Word* read_text(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  rtf_reader_reset();
+  input_line = 0;
+  Word* root = read_word_tree(f);
+  std::fclose(f);
+  return root;
+}
+
+class TableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_personality_ = current_personality;
+    saved_debug_ = opt_debug;
+    opt_debug = 0;
+    p_ = personality_create();
+    set(tag_comment_begin, "<");
+    set(tag_comment_end, ">");
+    set(tag_font_begin, "[font:%]");
+    set(tag_foreground_begin, "[fg:%]");
+    set(tag_fonttable_fontname, "[name:%]");
+    current_personality = p_;
+    reset_font_table();
+    reset_color_table();
+    reset_attr_stacks();
+    reset_conversion_state();
+    conversion_state.body_started = true;
+    conversion_state.in_header = false;
+    open_attr_stack();
+  }
+
+  void TearDown() override {
+    output_of([] { reset_attr_stacks(); });
+    reset_font_table();
+    reset_color_table();
+    reset_conversion_state();
+    if (root_ != nullptr) word_free_tree(root_);
+    current_personality = saved_personality_;
+    opt_debug = saved_debug_;
+    personality_destroy(p_);
+  }
+
+  void set(Tag tag, const char* text) { personality_set_tag(p_, tag, mem_strdup(text)); }
+
+  // Reads a destination group such as {\fonttbl ...} and runs the handler of
+  // its first word on it; returns what was written.
+  std::string read_destination(const std::string& group, ControlWordHandler handler) {
+    root_ = read_text(group);
+    EXPECT_NE(root_, nullptr);
+    EXPECT_NE(root_->child, nullptr);
+    return output_of([&] { handler(root_->child, align_left, false, 0); });
+  }
+
+  OutputPersonality* p_ = nullptr;
+  OutputPersonality* saved_personality_ = nullptr;
+  int saved_debug_ = 0;
+  Word* root_ = nullptr;
+};
+
+TEST_F(TableTest, EveryFontOfALargeTableCanBeSelected) {
+  std::string table = "{\\fonttbl";
+  for (int k = 0; k < 10000; ++k) table += "{\\f" + std::to_string(k) + " Font" + std::to_string(k) + ";}";
+  table += "}";
+  std::string written = read_destination(table, handle_fonttbl);
+  EXPECT_NE(written.find("<font table contains 10000 fonts total>"), std::string::npos);
+  EXPECT_NE(written.find("[name:Font9999]"), std::string::npos);
+
+  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 9999); }), "[font:Font9999]");
+  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 0); }), "[font:Font0]");
+  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 10000); }),
+            "<invalid font number 10000>");
+}
+
+TEST_F(TableTest, FontNameOverTheLimitRestartsFromTheNextText) {
+  const std::string longest(16383, 'A');
+  const std::string half(9000, 'B');
+  // Font 1 fills the name exactly; font 2 overruns it with its second run of
+  // B and keeps only what follows the overrun (the control word is skipped).
+  std::string written = read_destination(
+      "{\\fonttbl{\\f1 " + longest + "}{\\f2 " + half + " " + half + "\\b C;}}", handle_fonttbl);
+  EXPECT_EQ(written, "[name:" + longest + "]Invalid font table entry\n[name:C]<font table contains 2 fonts total>");
+  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 2); }), "[font:C]");
+}
+
+TEST_F(TableTest, EveryColourOfALargeTableCanBeReferredTo) {
+  std::string table = "{\\colortbl";
+  for (int k = 0; k < 3000; ++k)
+    table += "\\red" + std::to_string(k % 256) + "\\green" + std::to_string(k / 256) + ";";
+  table += "}";
+  EXPECT_EQ(read_destination(table, handle_colortbl), "");
+
+  // 2999 = 11 * 256 + 183.
+  EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 2999); }), "[fg:#b70b00]");
+  EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 256); }), "[fg:#000100]");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 3000); }), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: font color change attempted is invalid\n");
+}
+
+}  // namespace

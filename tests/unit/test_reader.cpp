@@ -1,0 +1,234 @@
+// Tokenizer, string table, tree listing and the pruning pass.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "personality/output.h"
+#include "reader/parse.h"
+#include "reader/word.h"
+
+namespace {
+
+// Reads a document from memory.
+Word* read_text(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  rtf_reader_reset();
+  input_line = 0;
+  Word* root = read_word_tree(f);
+  std::fclose(f);
+  return root;
+}
+
+// Renders a sibling list: words separated by '|', groups in braces.
+std::string render(const Word* w) {
+  std::string out;
+  for (; w != nullptr; w = w->next) {
+    if (!out.empty()) out += '|';
+    if (w->hash_index == 0) {
+      out += '{' + render(w->child) + '}';
+    } else {
+      out += word_text(w);
+    }
+  }
+  return out;
+}
+
+std::string tokens(const std::string& text) {
+  Word* root = read_text(text);
+  std::string out = render(root);
+  if (root != nullptr) word_free_tree(root);
+  return out;
+}
+
+struct TokenCase {
+  const char* input;
+  const char* words;
+};
+
+TEST(Tokenizer, SplitsWordsAsTheFormatRequires) {
+  const TokenCase cases[] = {
+      {"{\\rtf1\\ansi Hello World}", "{\\rtf1|\\ansi|Hello| |World}"},
+      {"\\b0 bold", "\\b0|bold"},
+      {"\\b  x", "\\b| |x"},
+      {"\\u8217?", "\\u8217|?"},
+      {"\\fs24\\b", "\\fs24|\\b"},
+      {"\\li-720 x", "\\li-720|x"},
+      {"\\fs--5", "\\fs-|-5"},
+      {"{\\*\\fldinst x}", "{\\*|\\fldinst|x}"},
+      {"\\'e9t\\'e9", "\\'e9|t|\\'e9"},
+      {"a;b", "a;b"},
+      {"\\f0;", "\\f0|;"},
+      {";x", ";|x"},
+      {"hel\nlo", "hello"},
+      {"a\r\nb\r", "ab"},
+      {"a\\\nb", "a|\\par|b"},
+      {"a\\\r\nb", "a|\\par|b"},
+      {"x\ty", "x| |y"},
+      {"\\ x", "\\|x"},
+      {"\\;", "\\|;"},
+      {"\\-\\_\\~\\{\\}", "\\-|\\_|\\~|\\{|\\}"},
+      {"\\fs24\xe9x", "\\fs24|\xe9x"},
+      {"\\b\xff", "\\b\xff"},
+      {"{}", "{}"},
+      {"a}b", "a"},
+      {"{a{b", "{a|{b}}"},
+      {"\\'", "\\'\xff\xff"},
+      {"\\'4", "\\'4\xff"},
+      {"\\", "\\"},
+      {"", ""},
+      {"\n\n", ""},
+      {"}", ""},
+  };
+  for (const TokenCase& c : cases) {
+    EXPECT_EQ(tokens(c.input), c.words) << "input: " << c.input;
+  }
+}
+
+TEST(Tokenizer, NulBytesAreDroppedInsideWords) {
+  EXPECT_EQ(tokens(std::string("a\0b \\f\0" "1", 8)), "ab| |\\f1");
+}
+
+// A line feed after an escaped backslash is an ordinary line feed; only a lone
+// backslash before a line feed makes a paragraph break.
+TEST(Tokenizer, EscapedBackslashBeforeLineFeedIsNotAParagraph) {
+  EXPECT_EQ(tokens("a\\\\\nb"), "a|\\\\|b");
+  EXPECT_EQ(tokens("a\\\\\\\nb"), "a|\\\\|\\par|b");
+}
+
+TEST(Tokenizer, CountsLineFeedsNotCarriageReturns) {
+  Word* root = read_text("{\\rtf1\r\na\r\nb\n\\par\n}");
+  EXPECT_EQ(input_line, 4);
+  word_free_tree(root);
+}
+
+TEST(Tokenizer, SurvivesDeepNestingAndHugeWords) {
+  const std::size_t depth = 1000000;
+  std::string nested(depth, '{');
+  nested += "x";
+  Word* root = read_text(nested);
+  std::size_t levels = 0;
+  const Word* w = root;
+  while (w != nullptr && w->hash_index == 0) {
+    ++levels;
+    w = w->child;
+  }
+  EXPECT_EQ(levels, depth);
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(word_text(w), "x");
+  EXPECT_EQ(prune_word_tree(root), root);
+  word_free_tree(root);
+
+  std::string big(8 << 20, 'a');
+  root = read_text("\\" + big + " " + big);
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->next, nullptr);
+  EXPECT_EQ(std::string(word_text(root)).size(), big.size() + 1);
+  EXPECT_EQ(std::string(word_text(root->next)), big);
+  word_free_tree(root);
+}
+
+TEST(Tokenizer, EveryByteValueIsSafe) {
+  std::string all;
+  for (int round = 0; round < 3; ++round)
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  Word* root = read_text(all);
+  ASSERT_NE(root, nullptr);
+  word_free_tree(root);
+}
+
+TEST(HexPairValue, ReadsTwoDigitsWithoutValidation) {
+  EXPECT_EQ(hex_pair_value("e9"), 233);
+  EXPECT_EQ(hex_pair_value("E9"), 233);
+  EXPECT_EQ(hex_pair_value("4A"), 74);
+  EXPECT_EQ(hex_pair_value("g0"), 256);
+  EXPECT_EQ(hex_pair_value("00"), 0);
+}
+
+TEST(StringTable, InternsOnceAndKeysOnTheRightCharacter) {
+  hash_reset();
+  HashIndex a = hash_intern("Hello");
+  HashIndex again = hash_intern("Hello");
+  EXPECT_EQ(a, again);
+  EXPECT_EQ(hash_count(), 1u);
+  EXPECT_EQ(a >> 24, 0x48u);
+
+  HashIndex bold = hash_intern("\\b");
+  HashIndex b = hash_intern("b");
+  EXPECT_EQ(bold >> 24, 'b');
+  EXPECT_EQ(b >> 24, 'b');
+  EXPECT_NE(bold, b);
+  EXPECT_EQ((b & 0xFFFFFF), (bold & 0xFFFFFF) + 1);
+  HashIndex lone = hash_intern("\\");
+  EXPECT_EQ(lone >> 24, '\\');
+  EXPECT_STREQ(hash_lookup(lone), "\\");
+  EXPECT_STREQ(hash_lookup(bold), "\\b");
+  EXPECT_EQ(hash_count(), 4u);
+
+  // A reset empties the table but keeps counting serial numbers.
+  hash_reset();
+  EXPECT_EQ(hash_count(), 0u);
+  HashIndex after = hash_intern("Hello");
+  EXPECT_GT(after & 0xFFFFFF, lone & 0xFFFFFF);
+}
+
+TEST(StringTable, UnknownIndexWarnsAndGivesNothing) {
+  hash_reset();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hash_lookup(0x7A000000u | 0xFFFFF0u), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Word not in hash\n");
+}
+
+std::string dump_of(const std::string& text) {
+  Word* root = read_text(text);
+  out_capture_begin();
+  dump_word_tree(root);
+  std::string out = out_capture_end();
+  word_free_tree(root);
+  return out;
+}
+
+TEST(Dump, ListsEachLevelOnItsOwnLine) {
+  EXPECT_EQ(dump_of("{\\rtf1 Hello}"), "\n. \n. . \"\\rtf1\" \"Hello\" \n. ");
+  EXPECT_EQ(dump_of("{{a}}"), "\n. \n. . \n. . . \"a\" \n. . \n. ");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dump_of("x{}y"), "\n. \"x\" \"y\" ");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Warning: Word object has no string and no children\n");
+}
+
+std::string pruned(const std::string& text) {
+  Word* root = prune_word_tree(read_text(text));
+  std::string out = render(root);
+  word_free_tree(root);
+  return out;
+}
+
+TEST(Prune, DropsOnlyRepeatsOfTheValueInForce) {
+  const TokenCase cases[] = {
+      {"\\fs24 a\\fs24 b", "\\fs24|a|b"},
+      {"\\fs24 a\\fs20 b\\fs24 c", "\\fs24|a|\\fs20|b|\\fs24|c"},
+      {"\\f1 a\\f1 b", "\\f1|a|b"},
+      {"\\f1\\f2\\f1", "\\f1|\\f2|\\f1"},
+      {"\\f1 a{\\f1 b\\f1 c}", "\\f1|a|{\\f1|b|c}"},
+      {"\\fswiss\\fswiss\\fs\\fs", "\\fswiss|\\fswiss|\\fs|\\fs"},
+      {"\\f-1\\f-1\\fi-360\\fi-360", "\\f-1|\\fi-360|\\fi-360"},
+      // Paragraph and formatting resets make the next font and size words count again.
+      {"\\f1 a\\plain\\f1 b", "\\f1|a|\\plain|\\f1|b"},
+      {"\\fs24 a\\pard\\fs24 b", "\\fs24|a|\\pard|\\fs24|b"},
+      {"\\f1 a\\cell\\f1 b", "\\f1|a|\\cell|\\f1|b"},
+      {"\\f1 a\\plainx\\f1 b", "\\f1|a|\\plainx|b"},
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(pruned(c.input), c.words) << "input: " << c.input;
+}
+
+TEST(IntStringList, SetReplacesAnExistingKey) {
+  IntStringList list;
+  EXPECT_EQ(int_string_find(list, 3), nullptr);
+  int_string_set(list, 3, "a");
+  int_string_set(list, 3, "b");
+  EXPECT_STREQ(int_string_find(list, 3), "b");
+  EXPECT_EQ(list.size(), 1u);
+}
+
+}  // namespace
