@@ -47,6 +47,11 @@ struct AttrStack {
   std::vector<AttrEntry, CountedAllocator<AttrEntry>> entries;
   AttrStack* next = nullptr;  // the next inner level
   AttrStack* prev = nullptr;  // the enclosing level
+  // Positions of the font entries, oldest first, and the nearest enclosing stack that
+  // holds a font entry. Only the current stack ever changes, so the link stays true
+  // while this stack is open and the font in effect is found in constant time.
+  std::vector<std::uint32_t> font_positions;
+  AttrStack* font_outer = nullptr;
 };
 
 AttrStack* first_attr_stack = nullptr;
@@ -152,6 +157,7 @@ void write_attribute(int kind, const char* param, bool begin) {
 
 void remove_top(AttrStack* stack, bool write_end) {
   AttrEntry& top = stack->entries.back();
+  if (top.kind == attr_font) stack->font_positions.pop_back();
   if (write_end) write_attribute_end(top.kind, top.param);
   mem_free(top.param);
   stack->entries.pop_back();
@@ -174,6 +180,9 @@ void open_attr_stack() {
   } else {
     current_attr_stack->next = stack;
     stack->prev = current_attr_stack;
+    stack->font_outer = current_attr_stack->font_positions.empty()
+                            ? current_attr_stack->font_outer
+                            : current_attr_stack;
   }
   current_attr_stack = stack;
 }
@@ -215,6 +224,7 @@ void push_attribute(AttrKind kind, const char* param) {
     if (grown > static_cast<std::size_t>(ATTR_STACK_CAPACITY)) grown = ATTR_STACK_CAPACITY;
     entries.reserve(grown);
   }
+  if (kind == attr_font) stack->font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
   entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind});
   write_attribute_begin(kind, param);
 }
@@ -267,9 +277,17 @@ const char* find_attribute(AttrKind kind) {
     return nullptr;
   }
   const auto& entries = current_attr_stack->entries;
-  for (auto it = entries.begin(); it != entries.end(); ++it)
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (it->kind == kind) return it->param;
   return nullptr;
+}
+
+const char* find_font_in_effect() {
+  AttrStack* stack = current_attr_stack;
+  if (stack == nullptr) return nullptr;
+  if (stack->font_positions.empty()) stack = stack->font_outer;
+  if (stack == nullptr) return nullptr;
+  return stack->entries[stack->font_positions.back()].param;
 }
 
 void restate_attributes() {

@@ -46,6 +46,9 @@ void end_all_attributes_quietly();
 void discard_all_attributes();
 AttrKind top_attribute_kind();
 const char* find_attribute(AttrKind kind);
+// The parameter of the innermost font attribute still in effect, searching the current
+// stack and then the enclosing ones; nullptr when there is none (no warning).
+const char* find_font_in_effect();
 void restate_attributes();
 void write_attribute_begin(int kind, const char* param);
 void write_attribute_end(int kind, const char* param);

@@ -126,7 +126,8 @@ const FontEntry* find_font(std::int32_t number) {
 void switch_to_font_charset(const char* source) {
   bool put_aside = converter_is_valid(saved_converter) || saved_converter_is_default;
   if (put_aside) {
-    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+    if (converter_is_valid(current_converter))
+      current_converter = converter_close(current_converter);
   } else if (converter_is_valid(current_converter)) {
     saved_converter = current_converter;
   } else {
@@ -137,11 +138,13 @@ void switch_to_font_charset(const char* source) {
 
 void restore_document_charset() {
   if (converter_is_valid(saved_converter)) {
-    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+    if (converter_is_valid(current_converter))
+      current_converter = converter_close(current_converter);
     current_converter = saved_converter;
     converter_invalidate(&saved_converter);
   } else if (saved_converter_is_default) {
-    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+    if (converter_is_valid(current_converter))
+      current_converter = converter_close(current_converter);
     converter_invalidate(&current_converter);
   }
   saved_converter_is_default = false;

@@ -75,7 +75,9 @@ void leave_group(GroupWalk& walk) {
     end_all_attributes();
   if (walk.paragraph_open) end_alignment(walk.alignment);
   close_attr_stack();
-  select_font_charset(attr_stack_exists() ? find_attribute(attr_font) : nullptr);
+  // The font in effect may have been chosen in any enclosing group, not only the
+  // innermost one left open.
+  select_font_charset(find_font_in_effect());
 }
 
 void write_text_word(GroupWalk& walk, const char* s) {

@@ -59,12 +59,10 @@ void write_symbol_field(const Word* symbol_word) {
   converter_close(symbol);
 }
 
-// HYPERLINK instruction, looked for inside the first group at or after x. Returns true
-// when a link was written.
-bool write_hyperlink_field(const Word* x) {
-  while (x != nullptr && x->child == nullptr) x = x->next;
-  if (x == nullptr) return false;
-  for (const Word* u = x->child; u != nullptr; u = u->next) {
+// HYPERLINK instruction inside group: the first target after a HYPERLINK word. Returns
+// true when a link was written.
+bool write_hyperlink_field(const Word* group) {
+  for (const Word* u = group->child; u != nullptr; u = u->next) {
     if (!text_is(u, "HYPERLINK")) continue;
     const Word* target_word = first_non_space(u->next);
     if (target_word == nullptr) continue;
@@ -81,13 +79,29 @@ bool write_hyperlink_field(const Word* x) {
 
 // The words of a field instruction group, after its leading \*. Returns true when a
 // hyperlink ended the field.
+//
+// A hyperlink is looked for in the first group at or after the word that follows
+// \fldinst. Several \fldinst words before the same group all lead to it, and a group
+// searched once without result gives none again, so each word is looked at only once.
 bool process_instruction_group(const Word* first_after_star) {
+  const Word* next_group = nullptr;  // the first group after the word being visited
+  bool next_group_searched = false;
+  bool no_group_follows = false;
   for (const Word* u = first_after_star; u != nullptr; u = u->next) {
+    if (u == next_group) next_group = nullptr;  // passed: the next one lies further on
     if (!text_is(u, "\\fldinst")) continue;
     const Word* x = u->next;
     if (x == nullptr) continue;
     if (text_is(x, "SYMBOL")) write_symbol_field(x);
-    if (write_hyperlink_field(x)) return true;
+    if (next_group == nullptr && !no_group_follows) {
+      next_group = x;
+      while (next_group != nullptr && next_group->child == nullptr) next_group = next_group->next;
+      no_group_follows = next_group == nullptr;
+      next_group_searched = false;
+    }
+    if (no_group_follows || next_group_searched) continue;
+    if (write_hyperlink_field(next_group)) return true;
+    next_group_searched = true;
   }
   return false;
 }

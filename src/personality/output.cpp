@@ -170,24 +170,25 @@ int print_tag(const char* tag, std::initializer_list<const char*> args) {
   const char* const* next_arg = args.begin();
   const char* run = tag;  // start of the plain bytes not yet written
   const char* p = tag;
-  while ((p = std::strchr(p, '%')) != nullptr) {
+  // One pass over the tag: most tags are short and hold no placeholder.
+  for (char c; (c = *p) != '\0'; ++p) {
+    if (c != '%') continue;
     if (p != tag && p[-1] == '\\') {
       // An escaped percent sign: drop the backslash, the '%' starts the next run.
       out_write(run, static_cast<std::size_t>(p - 1 - run));
       run = p;
-    } else {
-      out_write(run, static_cast<std::size_t>(p - run));
-      if (next_arg != args.end()) {
-        out_text(*next_arg);
-        ++next_arg;
-      } else {
-        status = -1;
-      }
-      run = p + 1;
+      continue;
     }
-    ++p;
+    out_write(run, static_cast<std::size_t>(p - run));
+    if (next_arg != args.end()) {
+      out_text(*next_arg);
+      ++next_arg;
+    } else {
+      status = -1;
+    }
+    run = p + 1;
   }
-  out_text(run);
+  out_write(run, static_cast<std::size_t>(p - run));
   return status;
 }
 

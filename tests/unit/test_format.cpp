@@ -86,7 +86,8 @@ class TableTest : public ::testing::Test {
 
 TEST_F(TableTest, EveryFontOfALargeTableCanBeSelected) {
   std::string table = "{\\fonttbl";
-  for (int k = 0; k < 10000; ++k) table += "{\\f" + std::to_string(k) + " Font" + std::to_string(k) + ";}";
+  for (int k = 0; k < 10000; ++k)
+    table += "{\\f" + std::to_string(k) + " Font" + std::to_string(k) + ";}";
   table += "}";
   std::string written = read_destination(table, handle_fonttbl);
   EXPECT_NE(written.find("<font table contains 10000 fonts total>"), std::string::npos);
@@ -105,7 +106,8 @@ TEST_F(TableTest, FontNameOverTheLimitRestartsFromTheNextText) {
   // B and keeps only what follows the overrun (the control word is skipped).
   std::string written = read_destination(
       "{\\fonttbl{\\f1 " + longest + "}{\\f2 " + half + " " + half + "\\b C;}}", handle_fonttbl);
-  EXPECT_EQ(written, "[name:" + longest + "]Invalid font table entry\n[name:C]<font table contains 2 fonts total>");
+  EXPECT_EQ(written, "[name:" + longest + "]Invalid font table entry\n[name:C]" +
+                         "<font table contains 2 fonts total>");
   EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 2); }), "[font:C]");
 }
 
