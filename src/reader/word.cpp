@@ -1,7 +1,8 @@
 #include "reader/word.h"
 
 #include <cstring>
-#include <string_view>
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "driver/diag.h"
@@ -16,8 +17,19 @@
 
 namespace {
 
+// Open-addressing table from text to HashIndex. The hash is seeded per run so that no
+// document can be crafted to make every text land in one chain.
+struct TextSlot {
+  const char* text = nullptr;  // nullptr: an empty slot
+  std::size_t length = 0;
+  std::uint32_t hash = 0;
+  HashIndex index = 0;
+};
+
 struct StringTable {
-  std::unordered_map<std::string_view, HashIndex> by_text;
+  std::vector<TextSlot> slots = std::vector<TextSlot>(1024);
+  std::size_t used = 0;
+  std::uint64_t seed = 0;
   std::vector<std::pair<HashIndex, const char*>> by_serial;
   std::unordered_map<HashIndex, const char*> displaced;
   unsigned long bucket_counts[256] = {};
@@ -36,19 +48,65 @@ unsigned key_character(const char* text, std::size_t length) {
   return length == 0 ? 0 : bytes[0];
 }
 
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+std::uint32_t text_hash(const char* text, std::size_t length) {
+  if (table.seed == 0) {
+    std::random_device device;
+    table.seed = (static_cast<std::uint64_t>(device()) << 32 | device()) | 1;
+  }
+  std::uint64_t h = table.seed ^ (length * 0x9E3779B97F4A7C15ULL);
+  std::size_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    std::uint64_t v;
+    std::memcpy(&v, text + i, 8);
+    h = (h ^ v) * 0x9E3779B97F4A7C15ULL;
+    h ^= h >> 29;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text + i, length - i);
+  h = mix(h ^ tail);
+  return static_cast<std::uint32_t>(h);
+}
+
+TextSlot* find_slot(const char* text, std::size_t length, std::uint32_t hash) {
+  std::size_t mask = table.slots.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    TextSlot& slot = table.slots[i];
+    if (slot.text == nullptr) return &slot;
+    if (slot.hash == hash && slot.length == length && std::memcmp(slot.text, text, length) == 0)
+      return &slot;
+  }
+}
+
+void grow_slots() {
+  std::vector<TextSlot> old(table.slots.size() * 2);
+  old.swap(table.slots);
+  for (const TextSlot& slot : old)
+    if (slot.text != nullptr) *find_slot(slot.text, slot.length, slot.hash) = slot;
+}
+
 }  // namespace
 
 void hash_reset() {
-  table.by_text.clear();
+  std::fill(table.slots.begin(), table.slots.end(), TextSlot{});
+  table.used = 0;
   table.by_serial.clear();
   table.displaced.clear();
   std::memset(table.bucket_counts, 0, sizeof table.bucket_counts);
 }
 
 HashIndex hash_intern(const char* text, std::size_t length) {
-  std::string_view key(text, length);
-  auto found = table.by_text.find(key);
-  if (found != table.by_text.end()) return found->second;
+  std::uint32_t hash = text_hash(text, length);
+  TextSlot* slot = find_slot(text, length, hash);
+  if (slot->text != nullptr) return slot->index;
 
   unsigned k = key_character(text, length);
   char* copy = mem_strndup(text, length);
@@ -57,11 +115,12 @@ HashIndex hash_intern(const char* text, std::size_t length) {
   HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
   ++table.serial;
 
-  table.by_text.emplace(std::string_view(copy, length), index);
+  *slot = TextSlot{copy, length, hash, index};
+  if (++table.used * 2 > table.slots.size()) grow_slots();
   if (table.by_serial.size() <= low) table.by_serial.resize(low + 1, {0, nullptr});
-  auto& slot = table.by_serial[low];
-  if (slot.second != nullptr && slot.first != index) table.displaced[slot.first] = slot.second;
-  slot = {index, copy};
+  auto& entry = table.by_serial[low];
+  if (entry.second != nullptr && entry.first != index) table.displaced[entry.first] = entry.second;
+  entry = {index, copy};
   ++table.bucket_counts[k];
   return index;
 }
