@@ -118,7 +118,7 @@ def describe_machine(program):
         with open(cache) as f:
             for line in f:
                 if line.startswith("CMAKE_BUILD_TYPE:"):
-                    build_type = line.split("=", 1)[1].strip() or "(none)"
+                    build_type = line.split("=", 1)[1].strip() or "(project default)"
     try:
         commit = subprocess.run(["git", "-C", REPO, "rev-parse", "--short", "HEAD"],
                                 capture_output=True, text=True, check=True).stdout.strip()

@@ -147,12 +147,16 @@ void write_attribute(int kind, const char* param, bool begin) {
   } else if (!plain_tags_of(kind, &tags)) {
     return;
   }
-  if (!begin)
+  if (!begin) {
     write_tag(tags.end);
-  else if (tags.takes_param)
+  } else if (kind == attr_font && param != nullptr) {
+    // A font name comes from the document: escape it for the output.
+    write_tag(tags.begin, {mapped_text(param).c_str()});
+  } else if (tags.takes_param) {
     write_tag(tags.begin, {param != nullptr ? param : ""});
-  else
+  } else {
     write_tag(tags.begin);
+  }
 }
 
 void remove_top(AttrStack* stack, bool write_end) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "driver/config.h"
 #include "driver/malloc.h"
@@ -61,12 +62,50 @@ CharsetConverter converter_open(const char* target, const char* source) {
   return converter_open_charmap(path.c_str());
 }
 
+namespace {
+
+// Character-map files are read once per run; later opens copy the parsed entries
+// (a symbol font or field may open its converter thousands of times).
+struct ParsedCharmap {
+  bool exists = false;
+  bool present[charmap_size] = {};
+  std::string entries[charmap_size];
+};
+
+std::unordered_map<std::string, ParsedCharmap>& parsed_charmaps() {
+  static auto* cache = new std::unordered_map<std::string, ParsedCharmap>;
+  return *cache;
+}
+
+}  // namespace
+
 CharsetConverter converter_open_charmap(const char* path) {
   ++generation;
-  std::FILE* file = std::fopen(path, "r");
-  if (file == nullptr) return invalid_converter;
-  char** table = load_charmap(file);
-  std::fclose(file);
+  auto& cache = parsed_charmaps();
+  auto found = cache.find(path);
+  if (found == cache.end()) {
+    ParsedCharmap parsed;
+    if (std::FILE* file = std::fopen(path, "r"); file != nullptr) {
+      char** table = load_charmap(file);
+      std::fclose(file);
+      if (table == nullptr) return invalid_converter;
+      parsed.exists = true;
+      for (int k = 0; k < charmap_size; ++k) {
+        if (table[k] == nullptr) continue;
+        parsed.present[k] = true;
+        parsed.entries[k] = table[k];
+        mem_free(table[k]);
+      }
+      mem_free(table);
+    }
+    found = cache.emplace(path, std::move(parsed)).first;
+  }
+  const ParsedCharmap& parsed = found->second;
+  if (!parsed.exists) return invalid_converter;
+  char** table = static_cast<char**>(mem_alloc(charmap_size * sizeof(char*)));
+  if (table == nullptr) return invalid_converter;
+  for (int k = 0; k < charmap_size; ++k)
+    table[k] = parsed.present[k] ? mem_strdup(parsed.entries[k].c_str()) : nullptr;
   return CharsetConverter{invalid_descriptor, table};
 }
 

@@ -211,8 +211,9 @@ MIVRA_HANDLER(handle_font) {
     select_font_charset(number.text);
   } else {
     // The recorded text is escaped; the character set follows the raw name.
-    std::string shown = mapped_text(font->name.c_str());
-    push_attribute(attr_font, shown.c_str());
+    // The attribute keeps the raw name (the character set follows it at every group
+    // end); the attribute writer escapes it for the output.
+    push_attribute(attr_font, font->name.c_str());
     select_font_charset(font->name.c_str());
   }
   return HandlerResult::go_on;

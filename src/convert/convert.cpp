@@ -68,6 +68,11 @@ void leave_group(GroupWalk& walk) {
   if (conversion_state.in_picture) {
     finish_picture(walk.picture_file);
     conversion_state.in_picture = false;
+  } else if (walk.picture_file != nullptr) {
+    // A nested picture ended this group's picture first: close its file all the same,
+    // so that no file stays open (and unflushed) for the rest of the run.
+    std::fclose(walk.picture_file);
+    walk.picture_file = nullptr;
   }
   if (walk.group_had_cell)
     discard_all_attributes();

@@ -38,7 +38,8 @@ struct StringTable {
   std::vector<char*> owned;
 };
 
-StringTable table;
+// Never destroyed: the texts stay reachable (and valid) until the process ends.
+StringTable& table = *new StringTable;
 
 constexpr std::uint32_t kSerialMask = 0xFFFFFF;
 
@@ -158,7 +159,7 @@ struct NodePool {
   Word* free_list = nullptr;
 };
 
-NodePool pool;
+NodePool& pool = *new NodePool;
 
 Word* node_alloc() {
   if (pool.free_list != nullptr) {

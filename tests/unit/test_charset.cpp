@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -44,10 +45,12 @@ std::string convert_each(CharsetConverter c, const std::string& input) {
 class TempFile {
  public:
   explicit TempFile(const std::string& contents) {
-    char name[] = "/tmp/mivra_charmap_XXXXXX";
-    int fd = mkstemp(name);
+    std::string pattern = (std::filesystem::temp_directory_path() / "mivra_charmap_XXXXXX").string();
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = mkstemp(name.data());
     EXPECT_GE(fd, 0);
-    path_ = name;
+    path_ = name.data();
     std::FILE* f = fdopen(fd, "w");
     std::fwrite(contents.data(), 1, contents.size(), f);
     std::fclose(f);
@@ -139,7 +142,9 @@ TEST(Converter, IconvCodePageConvertsAndReportsUndefinedBytes) {
 
 TEST(Converter, UnknownEncodingWithoutCharmapIsInvalid) {
   EXPECT_FALSE(converter_is_valid(converter_open("UTF-8", "no-such-encoding")));
-  EXPECT_FALSE(converter_is_valid(converter_open_charmap("/nonexistent/mivra/charmap")));
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / "mivra-no-such-dir" / "charmap").string();
+  EXPECT_FALSE(converter_is_valid(converter_open_charmap(missing.c_str())));
 }
 
 TEST(Converter, InvalidateForgetsWithoutReleasing) {
