@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "driver/diag.h"
@@ -44,7 +45,10 @@ std::string find_data_root() {
   std::string dir = program_directory();
   std::string beside = dir + "/" MIVRA_DATA_SUBDIR;
   if (is_directory(beside + "/outputs")) return beside;
-  return dir + "/../" MIVRA_DATA_SUBDIR;
+  std::error_code error;
+  std::filesystem::path installed =
+      std::filesystem::weakly_canonical(dir + "/../" MIVRA_DATA_SUBDIR, error);
+  return error ? dir + "/../" MIVRA_DATA_SUBDIR : installed.string();
 }
 
 struct SearchPath {
