@@ -1,4 +1,6 @@
 // The command line and the run sequence.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +36,24 @@ void print_banner() {
   if (opt_debug) std::fputs("Debug mode.\n", stderr);
 }
 
+// Opens a document for reading; a directory does not count as one.
+std::FILE* open_document(const char* name) {
+  std::FILE* input = std::fopen(name, "r");
+  if (input == nullptr) return nullptr;
+  struct stat info;
+  if (fstat(fileno(input), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(input);
+    return nullptr;
+  }
+  return input;
+}
+
 std::FILE* open_input(const char* name) {
   if (name == nullptr) return stdin;
-  std::FILE* input = std::fopen(name, "r");
+  std::FILE* input = open_document(name);
   if (input != nullptr) return input;
   std::string retry = std::string(name) + ".rtf";
-  input = std::fopen(retry.c_str(), "r");
+  input = open_document(retry.c_str());
   if (input == nullptr) report_error("Cannot open input file");
   return input;
 }
