@@ -61,7 +61,10 @@ void personality_destroy(OutputPersonality* p) {
 
 void personality_set_tag(OutputPersonality* p, Tag tag, char* text) {
   REQUIRE_PARAM(p, "output");
-  if (tag < 0 || tag >= tag_count) return;
+  if (tag < 0 || tag >= tag_count) {
+    mem_free(text);
+    return;
+  }
   if (p->tags[tag] != text) mem_free(p->tags[tag]);
   p->tags[tag] = text;
 }
@@ -98,6 +101,7 @@ void out_flush() {
 }
 
 void out_write(const char* bytes, std::size_t length) {
+  if (length == 0) return;
   if (length <= out_capacity - out_used) {
     std::memcpy(out_buffer + out_used, bytes, length);
     out_used += length;
@@ -147,7 +151,7 @@ void out_printf(const char* format, ...) {
 
 void out_capture_begin() {
   out_flush();
-  out_captured = new std::string;
+  if (out_captured == nullptr) out_captured = new std::string;
 }
 
 std::string out_capture_end() {
