@@ -94,6 +94,29 @@ namespace {
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// Bytes that end or interrupt a run of text, or that the character reader changes.
+struct TextStops {
+  bool stop[256] = {};
+  constexpr TextStops() {
+    for (unsigned char c : {'{', '}', '\\', '\n', '\r', '\t', ' ', '\0'}) stop[c] = true;
+  }
+};
+constexpr TextStops text_stops;
+
+// Appends the ordinary text bytes waiting in the read buffer to text in one step; the
+// character reader takes over at the first byte that needs its attention.
+void take_text_run(std::string& text) {
+  if (reader.pushed[0] != -1) return;
+  const unsigned char* begin = reader.buffer.data() + reader.position;
+  const unsigned char* end = reader.buffer.data() + reader.fill;
+  const unsigned char* p = begin;
+  while (p < end && !text_stops.stop[*p]) ++p;
+  if (p == begin) return;
+  text.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
+  reader.position += static_cast<std::size_t>(p - begin);
+  reader.last_delivered = p[-1];
+}
+
 // Scans the rest of a control word (control mode) or a text run (text mode) into text.
 void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
   bool numeric = false;
@@ -124,6 +147,7 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
     }
     if (!control) {
       text.push_back(static_cast<char>(x));
+      take_text_run(text);
     } else if (!numeric) {
       if (is_digit(x) || x == '-') numeric = true;
       text.push_back(static_cast<char>(x));
