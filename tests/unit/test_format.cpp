@@ -15,6 +15,7 @@
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"
+#include "read_document.h"
 
 namespace {
 
@@ -22,16 +23,6 @@ std::string output_of(const std::function<void()>& fn) {
   out_capture_begin();
   fn();
   return out_capture_end();
-}
-
-// Reads a document from memory.
-Word* read_text(const std::string& text) {
-  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  rtf_reader_reset();
-  input_line = 0;
-  Word* root = read_word_tree(f);
-  std::fclose(f);
-  return root;
 }
 
 class TableTest : public ::testing::Test {

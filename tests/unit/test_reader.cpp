@@ -7,18 +7,9 @@
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"
+#include "read_document.h"
 
 namespace {
-
-// Reads a document from memory.
-Word* read_text(const std::string& text) {
-  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  rtf_reader_reset();
-  input_line = 0;
-  Word* root = read_word_tree(f);
-  std::fclose(f);
-  return root;
-}
 
 // Renders a sibling list: words separated by '|', groups in braces.
 std::string render(const Word* w) {
