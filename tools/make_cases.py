@@ -8,11 +8,11 @@ what the program does today: check every expected output by hand against the
 intended behaviour before it goes into tests/cases/.
 """
 import subprocess, sys, os, tempfile, shlex
-prog = os.path.abspath(sys.argv[1]); spec = sys.argv[2]
+prog = os.path.abspath(sys.argv[1]); cases_file = sys.argv[2]
 root = os.path.dirname(os.path.abspath(__file__))
 pers = os.path.join(os.path.dirname(root), "tests", "personalities")
 out = []
-exec(open(spec).read())  # defines CASES = [(name, args, input, check_stderr)]
+exec(open(cases_file).read())  # defines CASES = [(name, args, input, check_stderr)]
 for name, args, text, *rest in CASES:
     with tempfile.TemporaryDirectory() as d:
         open(os.path.join(d, "input.rtf"), "wb").write(text.encode("latin-1"))

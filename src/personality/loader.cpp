@@ -4,6 +4,8 @@
 // A name is a tag name, a decimal code point or a "<U...>" code point.
 #include "personality/loader.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -202,6 +204,14 @@ OutputPersonality* load_personality(OutputPersonality* p, const char* path) {
   REQUIRE_PARAM(path, "output");
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) {
+    std::perror(path);
+    return p;
+  }
+  // A directory opens for reading here but holds no entries: report it as unreadable.
+  struct stat info;
+  if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(f);
+    errno = EISDIR;
     std::perror(path);
     return p;
   }
