@@ -19,6 +19,18 @@ namespace {
 
 bool is(const char* arg, const char* option) { return std::strcmp(arg, option) == 0; }
 
+// A longer form of an option word ("--dumps", "--helpme") is a mistyped option, not the
+// name of a personality.
+bool extends_option_word(const char* arg) {
+  static const char* const words[] = {"--dump",    "--debug",  "--verbose", "--simple", "--noremap",
+                                      "--inline",  "--help",   "--version", "--nopict"};
+  for (const char* word : words) {
+    std::size_t n = std::strlen(word);
+    if (std::strncmp(arg, word, n) == 0 && arg[n] != '\0') return true;
+  }
+  return false;
+}
+
 void load_from_search_path(const char* file) {
   if (!search_path_built() && build_search_path() == 0) {
     std::fprintf(stderr, "no config dirs for %s\n", file);
@@ -93,6 +105,8 @@ int main(int argc, char** argv) {
       end_run(0);
     } else if (is(arg, "--nopict") || is(arg, "-n")) {
       opt_nopict = 1;
+    } else if (extends_option_word(arg)) {
+      print_usage();
     } else if (std::strncmp(arg, "--", 2) == 0) {
       current_personality = get_config(arg + 2, current_personality, config_name);
     } else if (arg[0] == '-' || input_name != nullptr) {
