@@ -144,6 +144,26 @@ const CachedByte* converted_byte(CharsetConverter c, int byte) {
   return entry;
 }
 
+// The character map's entries for the code points 0 to 255, looked up once per record:
+// every byte of document text asks for one of them.
+struct SmallMap {
+  const OutputPersonality* personality = nullptr;
+  std::uint64_t revision = ~std::uint64_t{0};
+  const char* text[256] = {};
+};
+
+SmallMap small_map;
+
+const char* char_map_entry(const OutputPersonality* p, std::int32_t code_point) {
+  if (code_point < 0 || code_point > 255) return int_string_find(p->char_map, code_point);
+  if (small_map.personality != p || small_map.revision != personality_revision()) {
+    small_map.personality = p;
+    small_map.revision = personality_revision();
+    for (int k = 0; k < 256; ++k) small_map.text[k] = int_string_find(p->char_map, k);
+  }
+  return small_map.text[code_point];
+}
+
 }  // namespace
 
 void select_code_page(const char* source) {
@@ -168,7 +188,7 @@ const char* translate_char(const OutputPersonality* p, CharsetConverter c, int c
     return nullptr;
   }
   if (!p->char_map.empty()) {
-    const char* mapped = int_string_find(p->char_map, t->code_point);
+    const char* mapped = char_map_entry(p, t->code_point);
     if (mapped != nullptr) return mapped;
   }
   const char* unisymbol = p->tags[tag_unisymbol_print];

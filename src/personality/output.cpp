@@ -43,7 +43,14 @@ Tag tag_by_name(const char* name) {
 // ---------------------------------------------------------------------------
 // The record
 
+namespace {
+std::uint64_t revision = 0;
+}  // namespace
+
+std::uint64_t personality_revision() { return revision; }
+
 OutputPersonality* personality_create() {
+  ++revision;
   void* block = mem_alloc(sizeof(OutputPersonality));
   if (block == nullptr) report_error("cannot allocate output personality");
   OutputPersonality* p = new (block) OutputPersonality;
@@ -53,6 +60,7 @@ OutputPersonality* personality_create() {
 
 void personality_destroy(OutputPersonality* p) {
   if (p == nullptr) return;
+  ++revision;
   for (char* t : p->tags) mem_free(t);
   for (auto& entry : p->char_map) mem_free(const_cast<char*>(entry.second));
   p->~OutputPersonality();
@@ -71,6 +79,7 @@ void personality_set_tag(OutputPersonality* p, Tag tag, char* text) {
 
 void personality_set_char(OutputPersonality* p, std::int32_t code, char* text) {
   REQUIRE_PARAM(p, "output");
+  ++revision;
   const char* old = int_string_find(p->char_map, code);
   int_string_set(p->char_map, code, text);
   if (old != nullptr && old != text) mem_free(const_cast<char*>(old));

@@ -31,6 +31,9 @@ OutputPersonality* personality_create();
 // Releases a record and every text it owns. A run never does this (the record lives
 // until the program ends); tests and tools that make records of their own do.
 void personality_destroy(OutputPersonality* p);
+// Counts changes to personality records (creation, release, character map entries), so
+// that lookups derived from a record can tell when to start afresh.
+std::uint64_t personality_revision();
 // Replaces a tag's text (the record takes ownership of text).
 void personality_set_tag(OutputPersonality* p, Tag tag, char* text);
 // Sets the char_map text of a code point (the record takes ownership of text).
