@@ -118,34 +118,55 @@ bool skip_replacement(GroupWalk& walk, const char* s, const char*& rest) {
   return true;
 }
 
+// The control words the walk handles itself: alignment, paragraph defaults, cell and row
+// ends. Returns false for every other word.
+bool walk_own_word(GroupWalk& walk, const char* n) {
+  ConversionState& st = conversion_state;
+  switch (n[0]) {  // most words start with another letter: no comparison for them
+    case 'q':
+      if (is_exactly(n, "ql")) {
+        walk.alignment = align_left;
+      } else if (is_exactly(n, "qr")) {
+        walk.alignment = align_right;
+      } else if (is_exactly(n, "qj")) {
+        walk.alignment = align_justify;
+      } else if (is_exactly(n, "qc")) {
+        walk.alignment = align_center;
+      } else {
+        return false;
+      }
+      return true;
+    case 'p':
+      if (!is_exactly(n, "pard")) return false;
+      end_all_attributes();
+      if (st.intbl_level != 0) --st.intbl_level;
+      end_alignment(walk.alignment);
+      walk.paragraph_open = false;
+      walk.alignment = align_left;
+      return true;
+    case 'c':
+      if (!is_exactly(n, "cell")) return false;
+      end_table_cell();
+      walk.group_had_cell = true;
+      return true;
+    case 'r':
+      if (!is_exactly(n, "row")) return false;
+      end_table_row();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Handles a control word; returns false when the rest of the group is to be skipped.
 bool control_word(GroupWalk& walk, Word* w, const char* s) {
-  ConversionState& st = conversion_state;
   const char* n = s + 1;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     out_mapped_bytes(n, 1);
     return true;
   }
-  if (is_exactly(n, "ql")) {
-    walk.alignment = align_left;
-  } else if (is_exactly(n, "qr")) {
-    walk.alignment = align_right;
-  } else if (is_exactly(n, "qj")) {
-    walk.alignment = align_justify;
-  } else if (is_exactly(n, "qc")) {
-    walk.alignment = align_center;
-  } else if (is_exactly(n, "pard")) {
-    end_all_attributes();
-    if (st.intbl_level != 0) --st.intbl_level;
-    end_alignment(walk.alignment);
-    walk.paragraph_open = false;
-    walk.alignment = align_left;
-  } else if (is_exactly(n, "cell")) {
-    end_table_cell();
-    walk.group_had_cell = true;
-  } else if (is_exactly(n, "row")) {
-    end_table_row();
-  } else if (n[0] == '\'') {
+  if (walk_own_word(walk, n)) return true;
+  if (n[0] == '\'') {
     char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
     write_escaped_char(hex_pair_value(digits));
   } else {
