@@ -34,6 +34,8 @@ struct StringTable {
   std::unordered_map<HashIndex, const char*> displaced;
   unsigned long bucket_counts[256] = {};
   std::uint32_t serial = 0;
+  // The serial number (low 24 bits) at the last reset: by_serial starts there.
+  std::uint32_t serial_base = 0;
   // Every interned text, kept for the whole run (the table owns them).
   std::vector<char*> owned;
 };
@@ -87,6 +89,9 @@ TextSlot* find_slot(const char* text, std::size_t length, std::uint32_t hash) {
   }
 }
 
+// Where a serial number's entry stands in by_serial: counted from the last reset.
+std::uint32_t serial_position(std::uint32_t low) { return (low - table.serial_base) & kSerialMask; }
+
 void grow_slots() {
   std::vector<TextSlot> old(table.slots.size() * 2);
   old.swap(table.slots);
@@ -100,6 +105,7 @@ void hash_reset() {
   std::fill(table.slots.begin(), table.slots.end(), TextSlot{});
   table.used = 0;
   table.by_serial.clear();
+  table.serial_base = table.serial & kSerialMask;
   table.displaced.clear();
   std::memset(table.bucket_counts, 0, sizeof table.bucket_counts);
 }
@@ -118,8 +124,9 @@ HashIndex hash_intern(const char* text, std::size_t length) {
 
   *slot = TextSlot{copy, length, hash, index};
   if (++table.used * 2 > table.slots.size()) grow_slots();
-  if (table.by_serial.size() <= low) table.by_serial.resize(low + 1, {0, nullptr});
-  auto& entry = table.by_serial[low];
+  std::uint32_t position = serial_position(low);
+  if (table.by_serial.size() <= position) table.by_serial.resize(position + 1, {0, nullptr});
+  auto& entry = table.by_serial[position];
   if (entry.second != nullptr && entry.first != index) table.displaced[entry.first] = entry.second;
   entry = {index, copy};
   ++table.bucket_counts[k];
@@ -129,10 +136,10 @@ HashIndex hash_intern(const char* text, std::size_t length) {
 HashIndex hash_intern(const char* text) { return hash_intern(text, std::strlen(text)); }
 
 const char* hash_lookup(HashIndex index) {
-  std::uint32_t low = index & kSerialMask;
-  if (low < table.by_serial.size() && table.by_serial[low].first == index &&
-      table.by_serial[low].second != nullptr)
-    return table.by_serial[low].second;
+  std::uint32_t position = serial_position(index & kSerialMask);
+  if (position < table.by_serial.size() && table.by_serial[position].first == index &&
+      table.by_serial[position].second != nullptr)
+    return table.by_serial[position].second;
   auto found = table.displaced.find(index);
   if (found != table.displaced.end()) return found->second;
   report_warning("Word not in hash");

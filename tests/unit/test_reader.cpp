@@ -161,6 +161,11 @@ TEST(StringTable, InternsOnceAndKeysOnTheRightCharacter) {
   EXPECT_EQ(hash_count(), 0u);
   HashIndex after = hash_intern("Hello");
   EXPECT_GT(after & 0xFFFFFF, lone & 0xFFFFFF);
+  EXPECT_STREQ(hash_lookup(after), "Hello");
+  // Entries from before the reset are gone.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(hash_lookup(bold), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Word not in hash\n");
 }
 
 TEST(StringTable, UnknownIndexWarnsAndGivesNothing) {

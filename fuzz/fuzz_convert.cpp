@@ -1,0 +1,132 @@
+// Fuzz target: document bytes -> word tree -> prune -> conversion, through a personality
+// built here (tags with arguments, a Unicode-number tag and character replacements) or
+// through the shipped html personality. The output is kept in memory and dropped.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "convert/convert.h"
+#include "driver/malloc.h"
+#include "driver/options.h"
+#include "fuzz_common.h"
+#include "personality/loader.h"
+#include "personality/output.h"
+#include "reader/word.h"
+
+#ifndef MIVRA_FUZZ_HTML_PERSONALITY
+#error "MIVRA_FUZZ_HTML_PERSONALITY must name the html personality file"
+#endif
+
+namespace {
+
+OutputPersonality* marker = nullptr;
+OutputPersonality* html = nullptr;
+
+void set(OutputPersonality* p, Tag tag, const char* text) {
+  personality_set_tag(p, tag, mem_strdup(text));
+}
+
+OutputPersonality* make_marker_personality() {
+  OutputPersonality* p = personality_create();
+  set(p, tag_comment_begin, "<!");
+  set(p, tag_comment_end, "!>\n");
+  set(p, tag_document_begin, "[doc]");
+  set(p, tag_document_end, "[/doc]\n");
+  set(p, tag_header_begin, "[head]");
+  set(p, tag_header_end, "[/head]");
+  set(p, tag_body_begin, "[body]");
+  set(p, tag_body_end, "[/body]");
+  set(p, tag_utf8_encoding, "[utf8]");
+  set(p, tag_document_title_begin, "[title]");
+  set(p, tag_document_title_end, "[/title]");
+  set(p, tag_document_author_begin, "[author]");
+  set(p, tag_document_author_end, "[/author]");
+  set(p, tag_document_keywords_begin, "[kw]");
+  set(p, tag_document_changedate_begin, "[date]");
+  set(p, tag_paragraph_begin, "[p]");
+  set(p, tag_paragraph_end, "[/p]\n");
+  set(p, tag_center_begin, "[c]");
+  set(p, tag_center_end, "[/c]");
+  set(p, tag_align_right_begin, "[r]");
+  set(p, tag_justify_end, "[/j]");
+  set(p, tag_forced_space, "[sp]");
+  set(p, tag_line_break, "[br]\n");
+  set(p, tag_page_break, "[pb]\n");
+  set(p, tag_hyperlink_begin, "[link:");
+  set(p, tag_hyperlink_end, "]");
+  set(p, tag_imagelink_begin, "[img:");
+  set(p, tag_imagelink_end, "]");
+  set(p, tag_table_begin, "[table]");
+  set(p, tag_table_end, "[/table]");
+  set(p, tag_table_row_begin, "[tr]");
+  set(p, tag_table_row_end, "[/tr]");
+  set(p, tag_table_cell_begin, "[td]");
+  set(p, tag_table_cell_end, "[/td]");
+  set(p, tag_font_begin, "[font:%]");
+  set(p, tag_font_end, "[/font]");
+  set(p, tag_fontsize_begin, "[size:%]");
+  set(p, tag_fontsize_end, "[/size]");
+  set(p, tag_fontsize12_begin, "[s12]");
+  set(p, tag_fontsize12_end, "[/s12]");
+  set(p, tag_foreground_begin, "[fg:%]");
+  set(p, tag_foreground_end, "[/fg]");
+  set(p, tag_background_begin, "[bg:%:%]");  // more placeholders than arguments
+  set(p, tag_bold_begin, "[b]");
+  set(p, tag_bold_end, "[/b]");
+  set(p, tag_italic_begin, "[i]");
+  set(p, tag_underline_begin, "[u]");
+  set(p, tag_superscript_begin, "[sup\\%]");  // an escaped percent sign
+  set(p, tag_expand_begin, "[exp:%]");
+  set(p, tag_expand_end, "[/exp]");
+  set(p, tag_toc_entry_begin, "[toc]");
+  set(p, tag_index_entry_begin, "[idx]");
+  set(p, tag_fonttable_begin, "[fonts]");
+  set(p, tag_fonttable_fontnr, "[nr:%]");
+  set(p, tag_fonttable_fontname, "[name:%]");
+  set(p, tag_chars_bullet, "*");
+  set(p, tag_chars_left_dbl_quote, "``");
+  set(p, tag_chars_emdash, "---");
+  set(p, tag_chars_nonbreaking_space, "~");
+  set(p, tag_unisymbol_print, "&#%;");
+  personality_set_char(p, '<', mem_strdup("&lt;"));
+  personality_set_char(p, '&', mem_strdup("&amp;"));
+  personality_set_char(p, 0xE9, mem_strdup("[e-acute]"));
+  personality_set_char(p, 0x20AC, mem_strdup("[euro]"));
+  return p;
+}
+
+void convert_one(void* context) { convert_document(static_cast<Word*>(context)); }
+
+void convert_with(OutputPersonality* p, const fuzz::Input& input) {
+  fuzz::reset_document_state();
+  fuzz::apply_flags(input);
+  current_personality = p;
+  Word* root = prune_word_tree(fuzz::read_tree(input.data, input.size));
+  out_capture_begin();
+  if (opt_nopict)
+    convert_document(root);
+  else
+    fuzz::in_scratch_directory(convert_one, root);
+  out_capture_end();
+  if (root != nullptr) word_free_tree(root);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  marker = make_marker_personality();
+  html = load_personality(nullptr, MIVRA_FUZZ_HTML_PERSONALITY);
+  if (html == nullptr || html->tags[tag_document_begin] == nullptr) std::abort();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input input = fuzz::split_input(data, size);
+  if (input.has_flags) {
+    convert_with((input.flags & fuzz::flag_html) != 0 ? html : marker, input);
+  } else {
+    convert_with(marker, input);
+    convert_with(html, input);
+  }
+  return 0;
+}
