@@ -1,5 +1,7 @@
 #include "driver/malloc.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -16,6 +18,17 @@ void* mem_alloc(std::size_t size) {
 }
 
 void mem_free(void* block) { std::free(block); }
+
+void* mem_alloc_large(std::size_t size) {
+  constexpr std::size_t huge_page = std::size_t{2} << 20;
+  std::size_t rounded = (size + huge_page - 1) / huge_page * huge_page;
+  void* block = std::aligned_alloc(huge_page, rounded);
+  if (block == nullptr) return nullptr;
+  // Large pages spare the kernel most of the page faults of a big tree.
+  madvise(block, rounded, MADV_HUGEPAGE);
+  total_obtained += static_cast<long>(size);
+  return block;
+}
 
 char* mem_strndup(const char* text, std::size_t length) {
   REQUIRE_PARAM(text, "malloc");

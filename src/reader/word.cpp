@@ -158,7 +158,7 @@ unsigned long hash_count() {
 
 namespace {
 
-constexpr std::size_t kNodesPerBlock = 8192;
+constexpr std::size_t kNodesPerBlock = (std::size_t{2} << 20) / sizeof(Word);
 
 struct NodePool {
   std::vector<Word*> blocks;
@@ -175,7 +175,7 @@ Word* node_alloc() {
     return w;
   }
   if (pool.used_in_last == kNodesPerBlock) {
-    auto* block = static_cast<Word*>(mem_alloc(sizeof(Word) * kNodesPerBlock));
+    auto* block = static_cast<Word*>(mem_alloc_large(sizeof(Word) * kNodesPerBlock));
     if (block == nullptr) report_error("out of memory");
     pool.blocks.push_back(block);
     pool.used_in_last = 0;
