@@ -15,6 +15,7 @@
 #include "driver/malloc.h"
 #include "driver/options.h"
 #include "personality/output.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -41,26 +42,6 @@ std::string convert_each(CharsetConverter c, const std::string& input) {
   }
   return result;
 }
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& contents) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mivra_charmap_XXXXXX").string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    int fd = mkstemp(name.data());
-    EXPECT_GE(fd, 0);
-    path_ = name.data();
-    std::FILE* f = fdopen(fd, "w");
-    std::fwrite(contents.data(), 1, contents.size(), f);
-    std::fclose(f);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
 
 // ---------------------------------------------------------------------------
 // Text routines

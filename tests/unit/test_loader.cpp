@@ -11,6 +11,7 @@
 #include "driver/malloc.h"
 #include "personality/loader.h"
 #include "personality/output.h"
+#include "temp_file.h"
 
 namespace {
 
@@ -18,24 +19,6 @@ struct PersonalityDeleter {
   void operator()(OutputPersonality* p) const { personality_destroy(p); }
 };
 using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
-
-class TempFile {
- public:
-  explicit TempFile(const std::string& contents) {
-    std::string pattern = testing::TempDir() + "mivra_personality_XXXXXX";
-    int fd = mkstemp(pattern.data());
-    EXPECT_GE(fd, 0);
-    path_ = pattern;
-    std::FILE* f = fdopen(fd, "w");
-    std::fwrite(contents.data(), 1, contents.size(), f);
-    std::fclose(f);
-  }
-  ~TempFile() { std::remove(path_.c_str()); }
-  const char* path() const { return path_.c_str(); }
-
- private:
-  std::string path_;
-};
 
 // Loads contents into p (a new record when none) and returns what went to stderr.
 std::string load(const std::string& contents, PersonalityPtr& p) {
