@@ -154,15 +154,24 @@ unsigned long hash_count() {
 
 // ---------------------------------------------------------------- nodes
 //
-// Nodes come from a pool of large blocks; released nodes go to a free list.
+// Nodes come from 2 MiB blocks (on large pages where the system offers them); released
+// nodes go to a free list. A node is named by a 32-bit number: its block's position in
+// the block list times the nodes per block, plus its place in the block. Blocks are
+// aligned on their size, and the first slot of each block holds the block's position,
+// so a node's number is found from its address alone; number 0 (slot 0 of block 0) is
+// never a node and stands for none.
 
 namespace {
 
-constexpr std::size_t kNodesPerBlock = (std::size_t{2} << 20) / sizeof(Word);
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+static_assert(sizeof(Word) == 12, "a word node is three 32-bit fields");
+constexpr std::uint32_t kNodesPerBlock = kBlockBytes / sizeof(Word);
+// The most blocks whose node numbers fit in 32 bits.
+constexpr std::size_t kMaxBlocks = (std::size_t{1} << 32) / kNodesPerBlock;
 
 struct NodePool {
   std::vector<Word*> blocks;
-  std::size_t used_in_last = kNodesPerBlock;
+  std::uint32_t used_in_last = kNodesPerBlock;
   Word* free_list = nullptr;
 };
 
@@ -175,10 +184,13 @@ Word* node_alloc() {
     return w;
   }
   if (pool.used_in_last == kNodesPerBlock) {
-    auto* block = static_cast<Word*>(mem_alloc_large(sizeof(Word) * kNodesPerBlock));
+    if (pool.blocks.size() >= kMaxBlocks) report_error("out of memory");
+    auto* block = static_cast<Word*>(mem_alloc_large(kBlockBytes));
     if (block == nullptr) report_error("out of memory");
+    // Slot 0 holds the block's position in the list.
+    block[0].hash_index = static_cast<HashIndex>(pool.blocks.size());
     pool.blocks.push_back(block);
-    pool.used_in_last = 0;
+    pool.used_in_last = 1;
   }
   return &pool.blocks.back()[pool.used_in_last++];
 }
@@ -191,6 +203,18 @@ void node_release(Word* w) {
 }
 
 }  // namespace
+
+std::uint32_t WordLink::word_number(const Word* w) {
+  if (w == nullptr) return 0;
+  auto address = reinterpret_cast<std::uintptr_t>(w);
+  const Word* block = reinterpret_cast<const Word*>(address & ~(kBlockBytes - 1));
+  return block[0].hash_index * kNodesPerBlock + static_cast<std::uint32_t>(w - block);
+}
+
+Word* WordLink::word_at(std::uint32_t number) {
+  if (number == 0) return nullptr;
+  return pool.blocks[number / kNodesPerBlock] + number % kNodesPerBlock;
+}
 
 Word* word_create(const char* text, std::size_t length) {
   Word* w = node_alloc();

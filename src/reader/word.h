@@ -7,10 +7,32 @@
 
 using HashIndex = std::uint32_t;
 
+struct Word;
+
+// A reference to a Word held in 32 bits: the node's number in the node pool (0 for none).
+// It reads and assigns like a Word*, so that a node costs 12 bytes instead of 24.
+class WordLink {
+ public:
+  WordLink() = default;
+  WordLink(Word* w) : number_(word_number(w)) {}  // NOLINT: converts like a pointer
+  WordLink& operator=(Word* w) {
+    number_ = word_number(w);
+    return *this;
+  }
+  operator Word*() const { return word_at(number_); }  // NOLINT
+  Word* operator->() const { return word_at(number_); }
+
+  static std::uint32_t word_number(const Word* w);
+  static Word* word_at(std::uint32_t number);
+
+ private:
+  std::uint32_t number_ = 0;
+};
+
 struct Word {
   HashIndex hash_index;  // 0 for a group
-  Word* next;
-  Word* child;
+  WordLink next;
+  WordLink child;
 };
 
 // String table.
