@@ -87,22 +87,15 @@ struct TagPair {
 // The tag pair of a kind that writes plain tags; false for kinds that write
 // nothing or are handled apart (font size, background).
 bool plain_tags_of(int kind, TagPair* out) {
+  if (is_underline_kind(kind)) {
+    *out = kind == attr_double_underline
+               ? TagPair{tag_dbl_underline_begin, tag_dbl_underline_end, false}
+               : TagPair{tag_underline_begin, tag_underline_end, false};
+    return true;
+  }
   switch (kind) {
     case attr_bold: *out = {tag_bold_begin, tag_bold_end, false}; return true;
     case attr_italic: *out = {tag_italic_begin, tag_italic_end, false}; return true;
-    case attr_underline:
-    case attr_word_underline:
-    case attr_thick_underline:
-    case attr_wave_underline:
-    case attr_dotted_underline:
-    case attr_dash_underline:
-    case attr_dash_dot_underline:
-    case attr_dash_dot_dot_underline:
-      *out = {tag_underline_begin, tag_underline_end, false};
-      return true;
-    case attr_double_underline:
-      *out = {tag_dbl_underline_begin, tag_dbl_underline_end, false};
-      return true;
     case attr_font: *out = {tag_font_begin, tag_font_end, true}; return true;
     case attr_foreground:
       *out = {tag_foreground_begin, tag_foreground_end, true};

@@ -36,6 +36,11 @@ enum AttrKind : std::uint8_t {
 
 inline constexpr int ATTR_STACK_CAPACITY = 10000;
 
+// The nine underline kinds (plain, double and the seven styles) stand together.
+inline bool is_underline_kind(int kind) {
+  return kind >= attr_underline && kind <= attr_dash_dot_dot_underline;
+}
+
 void open_attr_stack();
 void close_attr_stack();
 bool attr_stack_exists();  // a current stack is open

@@ -36,26 +36,9 @@ DecimalText scaled_text(std::int32_t value, std::int32_t divisor) {
   return d;
 }
 
-bool is_underline(AttrKind kind) {
-  switch (kind) {
-    case attr_underline:
-    case attr_double_underline:
-    case attr_word_underline:
-    case attr_thick_underline:
-    case attr_wave_underline:
-    case attr_dotted_underline:
-    case attr_dash_underline:
-    case attr_dash_dot_underline:
-    case attr_dash_dot_dot_underline:
-      return true;
-    default:
-      return false;
-  }
-}
-
 // Ends the underlines on top of the stack; stops at the first other attribute.
 void end_top_underlines() {
-  for (AttrKind kind = top_attribute_kind(); is_underline(kind); kind = top_attribute_kind()) {
+  for (AttrKind kind = top_attribute_kind(); is_underline_kind(kind); kind = top_attribute_kind()) {
     if (pop_attribute(kind) == 0) break;
   }
 }
