@@ -9,3 +9,5 @@ int opt_inline = 0;
 int opt_nopict = 0;
 char* search_path_text = nullptr;
 OutputPersonality* current_personality = nullptr;
+const char* opt_output_file = nullptr;
+const char* opt_picture_prefix = nullptr;

@@ -12,3 +12,9 @@ extern int opt_inline;
 extern int opt_nopict;
 extern char* search_path_text;
 extern OutputPersonality* current_personality;
+
+// Where the converted document goes: nullptr for standard output (set by -o FILE).
+extern const char* opt_output_file;
+// Folder and name prefix of picture files (set by --picture-prefix); nullptr for the
+// default, "pict" beside the output file (the working directory for standard output).
+extern const char* opt_picture_prefix;
