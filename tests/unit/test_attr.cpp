@@ -38,12 +38,17 @@ class AttrStackTest : public ::testing::Test {
     opt_inline = 0;
     p_.reset(personality_create());
     for (int t = 0; t < tag_count; ++t) {
-      std::string marker = "[" + std::string(tag_name(static_cast<Tag>(t))) + "]";
+      // Appended piece by piece: g++ 12 -O2 warns (-Wrestrict) on a chain of string sums.
+      std::string marker = "[";
+      marker += tag_name(static_cast<Tag>(t));
+      marker += "]";
       personality_set_tag(p_.get(), static_cast<Tag>(t), mem_strdup(marker.c_str()));
     }
     for (Tag t : {tag_font_begin, tag_foreground_begin, tag_background_begin, tag_expand_begin,
                   tag_fontsize_begin, tag_fontsize_end}) {
-      std::string marker = "[" + std::string(tag_name(t)) + ":%]";
+      std::string marker = "[";
+      marker += tag_name(t);
+      marker += ":%]";
       personality_set_tag(p_.get(), t, mem_strdup(marker.c_str()));
     }
     // Fixed sizes would win over fontsize_begin; leave them unset.
