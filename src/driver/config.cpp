@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "driver/diag.h"
@@ -112,29 +115,81 @@ void show_dirs() {
   for (const char* dir : search_path.dirs) std::fprintf(stderr, "directory = %s\n", dir);
 }
 
-OutputPersonality* get_config(const char* name, OutputPersonality* personality, int mode) {
-  if (mode == config_search_path) {
-    if (search_path.dirs.empty()) {
-      std::fprintf(stderr, "no directories to search for %s\n", name);
-      end_run(1);
-    }
-    for (const char* dir : search_path.dirs) {
-      std::size_t len = std::strlen(dir);
-      char* base = len > 0 && dir[len - 1] == '/' ? mem_strdup(dir) : concat_strings(dir, "/");
-      char* path = concat_strings(base, name);
-      mem_free(base);
-      if (readable_file(path)) {
-        OutputPersonality* result = load_personality(personality, path);
-        mem_free(path);
-        return result;
-      }
-      mem_free(path);
-    }
-    std::fprintf(stderr, "failed to find %s in search path dirs\n", name);
+namespace {
+
+// Tests that a personality file can be read before it is loaded, so that a misspelt or
+// unreadable personality ends the run instead of converting without tags. The first
+// line keeps the form of the loader's own report (path, colon, reason).
+bool openable_file(const char* path, int* error) {
+  std::FILE* f = std::fopen(path, "r");
+  if (f == nullptr) {
+    *error = errno;
+    return false;
+  }
+  struct stat info;
+  bool directory = fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode);
+  std::fclose(f);
+  *error = directory ? EISDIR : 0;
+  return !directory;
+}
+
+// The personality files of a directory, sorted, separated by ", ".
+std::string personalities_in(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list.empty() ? "none" : list;
+}
+
+OutputPersonality* load_named(const char* name, OutputPersonality* personality) {
+  const std::string& dir = default_outputs_dir();
+  char* path = concat_strings(dir.c_str(), name);
+  int error = 0;
+  if (!openable_file(path, &error)) {
+    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
+    std::fprintf(stderr, "mivra: cannot load the personality '%s' from %s (installed: %s)\n", name,
+                 dir.c_str(), personalities_in(dir).c_str());
     end_run(1);
   }
-  char* path = concat_strings(default_outputs_dir().c_str(), name);
   OutputPersonality* result = load_personality(personality, path);
   mem_free(path);
   return result;
+}
+
+}  // namespace
+
+OutputPersonality* get_config(const char* name, OutputPersonality* personality, int mode) {
+  if (mode != config_search_path) return load_named(name, personality);
+  if (search_path.dirs.empty()) {
+    std::fprintf(stderr, "no directories to search for %s\n", name);
+    end_run(1);
+  }
+  // A name that exists as given (relative to the working directory, or absolute) is
+  // read from there; otherwise it is looked up below each search directory.
+  int error = 0;
+  if (openable_file(name, &error)) return load_personality(personality, name);
+  for (const char* dir : search_path.dirs) {
+    std::size_t len = std::strlen(dir);
+    char* base = len > 0 && dir[len - 1] == '/' ? mem_strdup(dir) : concat_strings(dir, "/");
+    char* path = concat_strings(base, name);
+    mem_free(base);
+    if (readable_file(path)) {
+      OutputPersonality* result = load_personality(personality, path);
+      mem_free(path);
+      return result;
+    }
+    mem_free(path);
+  }
+  if (error != ENOENT && error != ENOTDIR && error != EISDIR)
+    std::fprintf(stderr, "%s: %s\n", name, std::strerror(error));
+  std::string dirs;
+  for (const char* dir : search_path.dirs) dirs += (dirs.empty() ? "" : ", ") + std::string(dir);
+  std::fprintf(stderr, "failed to find %s in search path dirs (%s) or as a file\n", name,
+               dirs.c_str());
+  end_run(1);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "driver/output_file.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 
@@ -11,6 +12,7 @@ const char* const usage_text =
     "[--vt] [--latex] [--rtf] [-P config_search_path]  [-t <file_with_tags>)] <filename>";
 
 void end_run(int status) {
+  if (status != 0) output_file_abandon();
   out_flush();
   std::fflush(stderr);
   std::exit(status);

@@ -12,6 +12,8 @@ void report_warning(const char* text);
 [[noreturn]] void report_error(const char* text);
 // "Usage: %s\n" with the usage text on standard error; ends with status 253.
 [[noreturn]] void print_usage();
+// The usage line followed by the list of every option, on standard error; status 253.
+[[noreturn]] void print_help();
 // "internal error: null pointer param in %s at %d\n"; ends with status 1.
 [[noreturn]] void internal_error(const char* module, int line);
 

@@ -1,6 +1,7 @@
 // The command line and the run sequence.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "driver/diag.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
+#include "driver/output_file.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"
@@ -22,8 +24,9 @@ bool is(const char* arg, const char* option) { return std::strcmp(arg, option) =
 // A longer form of an option word ("--dumps", "--helpme") is a mistyped option, not the
 // name of a personality.
 bool extends_option_word(const char* arg) {
-  static const char* const words[] = {"--dump",    "--debug",  "--verbose", "--simple", "--noremap",
-                                      "--inline",  "--help",   "--version", "--nopict"};
+  static const char* const words[] = {"--dump",   "--debug",   "--verbose", "--simple",
+                                      "--noremap", "--inline", "--help",    "--version",
+                                      "--nopict",  "--picture-prefix"};
   for (const char* word : words) {
     std::size_t n = std::strlen(word);
     if (std::strncmp(arg, word, n) == 0 && arg[n] != '\0') return true;
@@ -48,26 +51,56 @@ void print_banner() {
   if (opt_debug) std::fputs("Debug mode.\n", stderr);
 }
 
-// Opens a document for reading; a directory does not count as one.
-std::FILE* open_document(const char* name) {
+// Opens a document for reading; a directory does not count as one (EISDIR).
+std::FILE* open_document(const char* name, int* error) {
   std::FILE* input = std::fopen(name, "r");
-  if (input == nullptr) return nullptr;
+  if (input == nullptr) {
+    *error = errno;
+    return nullptr;
+  }
   struct stat info;
   if (fstat(fileno(input), &info) == 0 && S_ISDIR(info.st_mode)) {
     std::fclose(input);
+    *error = EISDIR;
     return nullptr;
   }
   return input;
 }
 
+bool is_standard_input(const char* name) { return name == nullptr || is(name, "-"); }
+
+// The input: standard input, the named file, or the name with ".rtf" appended. The
+// message names the file as given and its reason, unless only the ".rtf" file exists
+// and it is that one which cannot be opened.
 std::FILE* open_input(const char* name) {
-  if (name == nullptr) return stdin;
-  std::FILE* input = open_document(name);
+  if (is_standard_input(name)) return stdin;
+  int error = 0;
+  std::FILE* input = open_document(name, &error);
   if (input != nullptr) return input;
   std::string retry = std::string(name) + ".rtf";
-  input = open_document(retry.c_str());
-  if (input == nullptr) report_error("Cannot open input file");
-  return input;
+  int retry_error = 0;
+  input = open_document(retry.c_str(), &retry_error);
+  if (input != nullptr) return input;
+  bool blame_retry = error == ENOENT && retry_error != ENOENT;
+  std::string message = "Cannot open input file '" + (blame_retry ? retry : std::string(name)) +
+                        "': " + std::strerror(blame_retry ? retry_error : error);
+  report_error(message.c_str());
+}
+
+const char* input_label(const char* name) {
+  return is_standard_input(name) ? "standard input" : name;
+}
+
+// A document should open with "{\rtf"; anything else is converted as well, with a word
+// of warning, since it is most likely not a document at all.
+void check_document_start(const Word* root, const char* name) {
+  const char* first = root != nullptr && word_text(root) == nullptr && root->child != nullptr
+                          ? word_text(root->child)
+                          : nullptr;
+  if (first != nullptr && std::strncmp(first, "\\rtf", 4) == 0) return;
+  std::string message =
+      std::string(input_label(name)) + " does not begin with {\\rtf; it may not be an RTF document";
+  report_warning(message.c_str());
 }
 
 }  // namespace
@@ -98,18 +131,26 @@ int main(int argc, char** argv) {
     } else if (is(arg, "--inline")) {
       opt_inline = 1;
     } else if (is(arg, "--help")) {
-      print_usage();
+      print_help();
     } else if (is(arg, "--version")) {
       std::fprintf(stderr, "%s\n", version_text);
       std::fprintf(stderr, "search path is: %s\n", search_path_text);
       end_run(0);
     } else if (is(arg, "--nopict") || is(arg, "-n")) {
       opt_nopict = 1;
+    } else if (is(arg, "-o") || is(arg, "--picture-prefix")) {
+      if (i + 1 >= argc) print_usage();
+      const char* value = argv[++i];
+      if (is(arg, "-o")) {
+        opt_output_file = is(value, "-") ? nullptr : value;
+      } else {
+        opt_picture_prefix = value;
+      }
     } else if (extends_option_word(arg)) {
       print_usage();
     } else if (std::strncmp(arg, "--", 2) == 0) {
       current_personality = get_config(arg + 2, current_personality, config_name);
-    } else if (arg[0] == '-' || input_name != nullptr) {
+    } else if ((arg[0] == '-' && !is(arg, "-")) || input_name != nullptr) {
       print_usage();
     } else {
       input_name = arg;
@@ -127,11 +168,20 @@ int main(int argc, char** argv) {
   if (opt_dump) std::fputs("Dump mode.\n", stderr);
 
   std::FILE* input = open_input(input_name);
+  if (opt_output_file != nullptr) output_file_open(opt_output_file);
   if (opt_verbose || opt_debug)
-    std::fprintf(stderr, "Processing %s...\n", input_name == nullptr ? "(null)" : input_name);
+    std::fprintf(stderr, "Processing %s...\n",
+                 is_standard_input(input_name) ? "(null)" : input_name);
 
   input_line = 0;
   Word* root = read_word_tree(input);
+  if (std::ferror(input)) {
+    int error = errno;
+    std::string message =
+        std::string("Cannot read input file '") + input_label(input_name) + "': " + std::strerror(error);
+    report_error(message.c_str());
+  }
+  check_document_start(root, input_name);
   if (opt_dump) {
     // A document without any word lists as an empty top-level list.
     if (root != nullptr) {
@@ -146,7 +196,11 @@ int main(int argc, char** argv) {
   }
   std::fclose(input);
 
-  out_flush();
+  if (opt_output_file != nullptr) {
+    output_file_commit();
+  } else {
+    out_flush();
+  }
   if (opt_verbose || opt_debug) {
     std::fputs("Done.\n", stderr);
     std::fprintf(stderr, "%lu words were hashed.\n", hash_count());

@@ -2,6 +2,10 @@
 // buffered output stream that every converted byte goes through.
 #include "personality/output.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -94,19 +98,56 @@ constexpr std::size_t out_capacity = 1 << 17;
 char out_buffer[out_capacity];
 std::size_t out_used = 0;
 std::string* out_captured = nullptr;  // set while a test captures the output
+int out_fd = STDOUT_FILENO;
+const char* out_name = nullptr;  // nullptr: standard output
+bool out_failed = false;         // a write failed; later bytes are dropped
+
+[[noreturn]] void fail_output(int error) {
+  out_failed = true;
+  out_used = 0;
+  if (error == EPIPE) {
+    // The reader went away (| head): end as quietly as the default signal would.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+    end_run(1);
+  }
+  if (out_name == nullptr) {
+    std::fprintf(stderr, "mivra: cannot write standard output: %s\n", std::strerror(error));
+  } else {
+    std::fprintf(stderr, "mivra: cannot write '%s': %s\n", out_name, std::strerror(error));
+  }
+  end_run(1);
+}
+
+void write_out(const char* bytes, std::size_t length) {
+  if (out_captured != nullptr) {
+    out_captured->append(bytes, length);
+    return;
+  }
+  if (out_failed) return;
+  while (length > 0) {
+    ssize_t written = ::write(out_fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) fail_output(written < 0 ? errno : EIO);
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+}
 
 }  // namespace
 
+void out_set_target(int fd, const char* name) {
+  out_flush();
+  out_fd = fd;
+  out_name = name;
+  out_failed = false;
+}
+
 void out_flush() {
-  if (out_used != 0) {
-    if (out_captured != nullptr) {
-      out_captured->append(out_buffer, out_used);
-    } else {
-      std::fwrite(out_buffer, 1, out_used, stdout);
-    }
-    out_used = 0;
-  }
-  if (out_captured == nullptr) std::fflush(stdout);
+  if (out_used == 0) return;
+  std::size_t length = out_used;
+  out_used = 0;
+  write_out(out_buffer, length);
 }
 
 void out_write(const char* bytes, std::size_t length) {
@@ -120,10 +161,8 @@ void out_write(const char* bytes, std::size_t length) {
   if (length < out_capacity) {
     std::memcpy(out_buffer, bytes, length);
     out_used = length;
-  } else if (out_captured != nullptr) {
-    out_captured->append(bytes, length);
   } else {
-    std::fwrite(bytes, 1, length, stdout);
+    write_out(bytes, length);
   }
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
-#include <string>
 
 #include "reader/word.h"
 
@@ -39,7 +38,10 @@ void personality_set_tag(OutputPersonality* p, Tag tag, char* text);
 // Sets the char_map text of a code point (the record takes ownership of text).
 void personality_set_char(OutputPersonality* p, std::int32_t code, char* text);
 
-// Output stream: standard output, written in large blocks.
+// Output stream: standard output or the file set with out_set_target, written in large
+// blocks. A failed write reports the name and the reason and ends the run with status 1;
+// a reader that closed its pipe ends the run the way the broken-pipe signal does.
+void out_set_target(int fd, const char* name);  // name nullptr: standard output
 void out_write(const char* bytes, std::size_t length);
 void out_text(const char* text);
 void out_char(char c);
