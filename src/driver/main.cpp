@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,9 @@ void check_document_start(const Word* root, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write fails with EFBIG and is reported like any other
+  // failed write (and the temporary output file removed) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   static std::string default_search_path = default_outputs_dir();
   search_path_text = default_search_path.data();
   if (char* env = std::getenv("MIVRA_SEARCH_PATH"); env != nullptr) search_path_text = env;

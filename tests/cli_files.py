@@ -1,0 +1,253 @@
+#!/usr/bin/env python3
+"""End-to-end checks of the command line that need more than a case file: output files
+written with -o, failed writes (a full device, a file-size limit, a missing folder), a
+reader that closes its pipe, unreadable inputs, the help text against the man page and
+the bash completion, and what `cmake --install` puts in place.
+
+Usage: cli_files.py PATH/TO/mivra BUILD_DIR
+"""
+
+import os
+import re
+import resource
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(HERE)
+PERSONALITIES = os.path.join(HERE, "personalities")
+PROGRAM = None
+BUILD_DIR = None
+
+DOCUMENT = b"{\\rtf1 Hello {\\b world}}"
+# Big enough to need several blocks of the output stream.
+BIG_DOCUMENT = b"{\\rtf1 " + b"{\\b bold} plain text \\par\n" * 40000 + b"}"
+MARKER = ["-P", PERSONALITIES, "-t", "marker"]
+
+
+def run(args, cwd, stdin=b"", umask=None, limit=None, user=None, **kwargs):
+    def prepare():
+        if umask is not None:
+            os.umask(umask)
+        if limit is not None:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+        if user is not None:
+            os.setgid(user)
+            os.setuid(user)
+    return subprocess.run([PROGRAM] + args, cwd=cwd, input=stdin, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, preexec_fn=prepare, timeout=60, **kwargs)
+
+
+class Workdir(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="mivra-cli-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.dir, *parts)
+
+    def write(self, name, data, mode=None):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        if mode is not None:
+            os.chmod(self.path(name), mode)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def leftovers(self, folder="."):
+        return sorted(n for n in os.listdir(self.path(folder)) if n.startswith("."))
+
+
+class OutputFile(Workdir):
+    def test_writes_what_standard_output_gets_with_a_new_file_mode_from_the_umask(self):
+        self.write("in.rtf", BIG_DOCUMENT)
+        expected = run(MARKER + ["in.rtf"], self.dir).stdout
+        for umask, mode in ((0o022, 0o644), (0o077, 0o600)):
+            name = "out%o.txt" % umask
+            result = run(MARKER + ["-o", name, "in.rtf"], self.dir, umask=umask)
+            self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+            self.assertEqual(self.read(name), expected)
+            self.assertEqual(stat.S_IMODE(os.stat(self.path(name)).st_mode), mode)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_replaces_a_file_keeping_its_mode_and_a_link_stays_a_link(self):
+        os.mkdir(self.path("sub"))
+        self.write("sub/out.txt", b"old", mode=0o640)
+        os.symlink("sub/out.txt", self.path("link"))
+        self.write("in.rtf", DOCUMENT)
+        for name in ("sub/out.txt", "link"):
+            result = run(MARKER + ["--inline", "-o", name, "in.rtf"], self.dir)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertIn(b"Hello", self.read("sub/out.txt"))
+        self.assertTrue(os.path.islink(self.path("link")))
+        self.assertEqual(stat.S_IMODE(os.stat(self.path("sub/out.txt")).st_mode), 0o640)
+        self.assertEqual(self.leftovers("sub"), [])
+
+    def test_dev_null_is_written_directly(self):
+        self.write("in.rtf", DOCUMENT)
+        result = run(MARKER + ["-o", "/dev/null", "in.rtf"], self.dir)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_missing_folder_fails_before_converting(self):
+        self.write("in.rtf", DOCUMENT)
+        result = run(MARKER + ["-o", "no-such-dir/out.txt", "in.rtf"], self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"mivra: cannot create a temporary file in 'no-such-dir':"
+                                        b" No such file or directory\n")
+        self.assertFalse(os.path.exists(self.path("no-such-dir")))
+
+    def test_a_write_past_the_file_size_limit_leaves_the_old_file(self):
+        self.write("out.txt", b"the old document\n")
+        self.write("in.rtf", BIG_DOCUMENT)
+        result = run(MARKER + ["-o", "out.txt", "in.rtf"], self.dir, limit=200000)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"mivra: cannot write 'out.txt': File too large\n")
+        self.assertEqual(self.read("out.txt"), b"the old document\n")
+        self.assertEqual(self.leftovers(), [])
+
+    def test_an_input_error_after_the_output_was_opened_leaves_the_old_file(self):
+        if not os.path.exists("/proc/self/mem"):
+            self.skipTest("no /proc/self/mem to fail a read")
+        self.write("out.txt", b"old")
+        result = run(MARKER + ["-o", "out.txt", "/proc/self/mem"], self.dir)
+        self.assertEqual(result.returncode, 10)
+        self.assertEqual(result.stderr, b"Error (line 0): Cannot read input file '/proc/self/mem':"
+                                        b" Input/output error\n")
+        self.assertEqual(self.read("out.txt"), b"old")
+        self.assertEqual(self.leftovers(), [])
+
+
+class FailedWrites(Workdir):
+    def test_full_device(self):
+        if not os.path.exists("/dev/full"):
+            self.skipTest("no /dev/full")
+        self.write("in.rtf", DOCUMENT)
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run([PROGRAM] + MARKER + ["in.rtf"], cwd=self.dir,
+                                    stdout=full, stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr,
+                         b"mivra: cannot write standard output: No space left on device\n")
+        result = run(MARKER + ["-d", "-o", "/dev/full", "in.rtf"], self.dir)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"Dump mode.\nmivra: cannot write '/dev/full':"
+                                        b" No space left on device\n")
+
+    def test_a_closed_pipe_ends_the_run_quietly(self):
+        self.write("in.rtf", BIG_DOCUMENT)
+        for ignore in (False, True):
+            def prepare():
+                if ignore:
+                    signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+            child = subprocess.Popen([PROGRAM] + MARKER + ["in.rtf"], cwd=self.dir,
+                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                     preexec_fn=prepare)
+            child.stdout.read(10)
+            child.stdout.close()
+            error = child.stderr.read()
+            child.stderr.close()
+            child.wait(timeout=60)
+            self.assertEqual(error, b"")
+            self.assertEqual(child.returncode, -signal.SIGPIPE)
+
+
+class Inputs(Workdir):
+    def test_unreadable_file(self):
+        self.write("locked.rtf", DOCUMENT, mode=0)
+        user = None
+        if os.geteuid() == 0:
+            # Permissions do not stop root: read as an unprivileged user instead.
+            user = 65534
+            os.chmod(self.dir, 0o755)
+            if subprocess.run([PROGRAM, "--version"], preexec_fn=lambda: os.setuid(user),
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                self.skipTest("running as root and the program cannot run as uid 65534")
+        result = run(MARKER + ["locked.rtf"], self.dir, user=user)
+        self.assertEqual(result.returncode, 10)
+        self.assertEqual(result.stderr,
+                         b"Error (line 0): Cannot open input file 'locked.rtf': Permission denied\n")
+
+    def test_binary_file_converts_with_a_warning(self):
+        result = run(MARKER + ["-o", "out.txt", sys.executable], self.dir)
+        self.assertEqual(result.returncode, 0)
+        self.assertEqual(result.stderr, ("Warning: %s does not begin with {\\rtf; it may not be"
+                                         " an RTF document\n" % sys.executable).encode())
+
+    def test_hyphen_reads_a_pipe(self):
+        feeder = subprocess.Popen(["cat"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        feeder.stdin.write(DOCUMENT)
+        feeder.stdin.close()
+        result = subprocess.run([PROGRAM] + MARKER + ["--inline", "-o", "out.txt", "-"],
+                                cwd=self.dir, stdin=feeder.stdout, stderr=subprocess.PIPE,
+                                timeout=60)
+        feeder.wait()
+        feeder.stdout.close()
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertIn(b"[word_begin]Hello[word_end]", self.read("out.txt"))
+
+
+OPTIONS = ["--dump", "-d", "--debug", "--verbose", "--simple", "--noremap", "-t", "-P",
+           "--inline", "--help", "--version", "--nopict", "-n", "-o", "--picture-prefix"]
+
+
+class Documentation(Workdir):
+    def test_help_man_page_and_completion_name_every_option(self):
+        result = run(["--help"], self.dir)
+        self.assertEqual(result.returncode, 253)
+        first, _, rest = result.stderr.decode().partition("\n")
+        self.assertEqual(first, "Usage: mivra [--version] [--verbose] [--help] [--nopict|-n]"
+                         " [--noremap] [--html] [--text] [--vt] [--latex] [--rtf]"
+                         " [-P config_search_path]  [-t <file_with_tags>)] <filename>")
+        with open(os.path.join(SOURCE, "man", "mivra.1")) as f:
+            man = f.read().replace("\\-", "-")
+        with open(os.path.join(SOURCE, "data", "completion", "mivra.bash")) as f:
+            completion = f.read()
+        for option in OPTIONS:
+            with self.subTest(option=option):
+                word = re.compile(r"(^|[\s\",])%s(?![\w-])" % option, re.M)
+                self.assertRegex(rest, word)
+                self.assertTrue(word.search(man), "not in the man page")
+                self.assertTrue(word.search(completion), "not completed")
+
+
+class Install(Workdir):
+    def test_install_puts_completion_beside_the_program_and_it_lists_personalities(self):
+        if shutil.which("bash") is None:
+            self.skipTest("no bash to run the completion")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", self.path("usr")],
+                       check=True, stdout=subprocess.DEVNULL)
+        completion = self.path("usr", "share", "bash-completion", "completions", "mivra")
+        self.assertTrue(os.path.isfile(self.path("usr", "share", "man", "man1", "mivra.1")))
+        script = ('source "$1"; COMP_WORDS=(mivra "$2"); COMP_CWORD=1; _mivra;'
+                  ' printf "%s\\n" "${COMPREPLY[@]}"')
+        env = dict(os.environ, PATH=self.path("usr", "bin") + os.pathsep + os.environ["PATH"])
+        env.pop("DJDIR", None)
+
+        def complete(word):
+            out = subprocess.run(["bash", "-c", script, "bash", completion, word], env=env,
+                                 cwd=self.dir, stdout=subprocess.PIPE, check=True).stdout
+            return sorted(out.decode().split())
+
+        self.assertEqual(complete("--h"), ["--help", "--html"])
+        self.assertIn("--picture-prefix", complete("--p"))
+        self.assertIn("--latex", complete("--"))
+        # The installed program finds the personality that completion offered.
+        self.write("in.rtf", DOCUMENT)
+        result = subprocess.run([self.path("usr", "bin", "mivra"), "--latex", "in.rtf"],
+                                cwd=self.dir, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv[1])
+    BUILD_DIR = os.path.abspath(sys.argv[2])
+    unittest.main(argv=[sys.argv[0], "-v"])
