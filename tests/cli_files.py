@@ -217,6 +217,18 @@ class Documentation(Workdir):
                 self.assertTrue(word.search(man), "not in the man page")
                 self.assertTrue(word.search(completion), "not completed")
 
+    def test_man_page_documents_every_tag(self):
+        with open(os.path.join(SOURCE, "src", "personality", "tags.def")) as f:
+            names = [line.split('"')[1] for line in f if line.startswith("TAG(")]
+        with open(os.path.join(SOURCE, "man", "mivra.1")) as f:
+            man = f.read()
+        section = man[man.index('.SH "PERSONALITY TAGS"'):]
+        section = section[:section.index("\n.SH ")]
+        documented = set(re.findall(r"[\w.]+", section))
+        # The two hyphen characters have no name in personality files.
+        unnamed = {"chars.nonbreaking_hyphen", "chars.optional_hyphen"}
+        self.assertEqual([n for n in names if n not in documented and n not in unnamed], [])
+
 
 class Install(Workdir):
     def test_install_puts_completion_beside_the_program_and_it_lists_personalities(self):
