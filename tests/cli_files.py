@@ -100,7 +100,7 @@ class OutputFile(Workdir):
         self.write("in.rtf", DOCUMENT)
         result = run(MARKER + ["-o", "no-such-dir/out.txt", "in.rtf"], self.dir)
         self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, b"mivra: cannot create a temporary file in 'no-such-dir':"
+        self.assertEqual(result.stderr, b"mivra: cannot create 'no-such-dir/out.txt':"
                                         b" No such file or directory\n")
         self.assertFalse(os.path.exists(self.path("no-such-dir")))
 

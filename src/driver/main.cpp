@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
   Word* root = read_word_tree(input);
   if (std::ferror(input)) {
     int error = errno;
-    std::string message =
-        std::string("Cannot read input file '") + input_label(input_name) + "': " + std::strerror(error);
+    std::string message = is_standard_input(input_name)
+                              ? std::string("Cannot read standard input")
+                              : std::string("Cannot read input file '") + input_name + "'";
+    message = message + ": " + std::strerror(error);
     report_error(message.c_str());
   }
   check_document_start(root, input_name);

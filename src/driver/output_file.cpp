@@ -71,7 +71,7 @@ void open_temporary() {
   std::string pattern = folder + "/." + base_of(output.target) + ".XXXXXX";
   if (pattern.size() >= sizeof temporary_for_signal) fail("cannot write", output.name, ENAMETOOLONG);
   int fd = mkstemp(pattern.data());
-  if (fd < 0) fail("cannot create a temporary file in", folder, errno);
+  if (fd < 0) fail("cannot create", output.name, errno);
   output.temporary = pattern;
   output.fd = fd;
   std::memcpy(temporary_for_signal, pattern.c_str(), pattern.size() + 1);
@@ -97,6 +97,7 @@ void open_temporary() {
 
 void output_file_open(const char* name) {
   output.name = name;
+  if (*name == '\0') fail("cannot create", output.name, ENOENT);
   output.target = resolve_target(name);
   struct stat info;
   if (stat(output.target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
