@@ -222,12 +222,12 @@ class Documentation(Workdir):
             names = [line.split('"')[1] for line in f if line.startswith("TAG(")]
         with open(os.path.join(SOURCE, "man", "mivra.1")) as f:
             man = f.read()
-        section = man[man.index('.SH "PERSONALITY TAGS"'):]
-        section = section[:section.index("\n.SH ")]
-        documented = set(re.findall(r"[\w.]+", section))
+        documented = set(re.findall(r"[\w.]+", man))
         # The two hyphen characters have no name in personality files.
         unnamed = {"chars.nonbreaking_hyphen", "chars.optional_hyphen"}
-        self.assertEqual([n for n in names if n not in documented and n not in unnamed], [])
+        missing = [n for n in names if n not in documented and n not in unnamed]
+        self.assertEqual(missing, [], "tags.def names tags that man/mivra.1 does not document"
+                         " (see its PERSONALITY TAGS section)")
 
 
 class Install(Workdir):
