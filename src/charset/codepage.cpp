@@ -1,5 +1,6 @@
 #include "charset/codepage.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -22,7 +23,8 @@ constexpr std::size_t convert_area = 4;
 // each byte value is remembered for the converter in use. The key is the converter's
 // descriptor and table together with the open/close generation, so a converter that was
 // closed and replaced by another at the same address is never mistaken for the old one.
-enum class Slot : unsigned char { unknown, converted, failed, failed_default };
+// incomplete: the byte opens a character of several bytes (a lead byte).
+enum class Slot : unsigned char { unknown, converted, failed, failed_default, incomplete };
 
 struct CachedByte {
   Slot slot;
@@ -75,9 +77,10 @@ std::int32_t decode_utf8(const char* text, std::size_t length) {
   }
 }
 
-// Converts one byte. Returns false on a conversion error; *consumed_silently is set when
-// the converter took the byte but wrote nothing (a shift or a held-back character).
-bool convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_silently) {
+// Converts one byte. Returns the slot it fills (converted, failed, or incomplete for
+// the first byte of a longer character); *consumed_silently is set when the converter
+// took the byte but wrote nothing (a shift or a held-back character).
+Slot convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_silently) {
   char in_byte = static_cast<char>(code);
   char* in = &in_byte;
   std::size_t in_left = 1;
@@ -86,7 +89,11 @@ bool convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_s
   std::size_t out_left = convert_area;
   std::size_t result = converter_convert(c, &in, &in_left, &op, &out_left);
   *consumed_silently = false;
-  if (result == static_cast<std::size_t>(-1)) return false;
+  if (result == static_cast<std::size_t>(-1)) {
+    if (errno != EINVAL) return Slot::failed;
+    iconv(c.descriptor, nullptr, nullptr, nullptr, nullptr);
+    return Slot::incomplete;
+  }
   std::size_t written = convert_area - out_left;
   *consumed_silently = written == 0 && in_left == 0;
   std::memcpy(out->text, area, written);
@@ -94,17 +101,18 @@ bool convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_s
   // The converted bytes are read as a text: a nul byte ends it.
   out->length = static_cast<unsigned char>(std::strlen(out->text));
   out->code_point = decode_utf8(out->text, out->length);
-  return true;
+  return Slot::converted;
 }
 
 void fill_slot(CharsetConverter c, int byte, CachedByte* entry) {
   bool silent = false;
   if (converter_is_valid(c)) {
-    entry->slot = convert_one(c, byte, entry, &silent) ? Slot::converted : Slot::failed;
+    entry->slot = convert_one(c, byte, entry, &silent);
     return;
   }
   CharsetConverter once = converter_open(target_encoding, default_code_page);
-  entry->slot = convert_one(once, byte, entry, &silent) ? Slot::converted : Slot::failed_default;
+  entry->slot = convert_one(once, byte, entry, &silent) == Slot::converted ? Slot::converted
+                                                                          : Slot::failed_default;
   converter_close(once);
 }
 
@@ -114,7 +122,7 @@ const CachedByte* converted_byte(CharsetConverter c, int byte) {
   const bool by_descriptor = c.descriptor != invalid_descriptor;
   if (by_descriptor && is_stateful(c.descriptor)) {
     bool silent = false;
-    uncached.slot = convert_one(c, byte, &uncached, &silent) ? Slot::converted : Slot::failed;
+    uncached.slot = convert_one(c, byte, &uncached, &silent);
     return &uncached;
   }
   if (cache.descriptor != c.descriptor || cache.charmap != c.charmap ||
@@ -127,7 +135,7 @@ const CachedByte* converted_byte(CharsetConverter c, int byte) {
   if (entry->slot == Slot::unknown) {
     if (by_descriptor) {
       bool silent = false;
-      entry->slot = convert_one(c, byte, entry, &silent) ? Slot::converted : Slot::failed;
+      entry->slot = convert_one(c, byte, entry, &silent);
       if (silent) {
         // The descriptor now holds state: nothing it converts can be remembered.
         mark_stateful(c.descriptor);
@@ -171,6 +179,63 @@ void select_code_page(const char* source) {
   current_converter = converter_open(target_encoding, source);
 }
 
+bool is_stripped_control(std::int32_t code_point) {
+  if (code_point < 0x20) return code_point != '\t' && code_point != '\n' && code_point != '\f';
+  return code_point >= 0x7F && code_point <= 0x9F;
+}
+
+const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8) {
+  if (is_stripped_control(code_point)) return "";
+  if (!p->char_map.empty()) {
+    const char* mapped = char_map_entry(p, code_point);
+    if (mapped != nullptr) return mapped;
+  }
+  const char* unisymbol = p->tags[tag_unisymbol_print];
+  if (code_point > 127 && unisymbol != nullptr) {
+    if (built_text != nullptr) mem_free(built_text);
+    built_text = substitute_number(unisymbol, code_point);
+    return built_text;
+  }
+  return utf8;
+}
+
+ByteDecoding decode_byte(CharsetConverter c, int byte) {
+  const CachedByte* t = converted_byte(c, byte & 0xFF);
+  switch (t->slot) {
+    case Slot::failed:
+      return {ByteDecoding::failed, 0, nullptr};
+    case Slot::failed_default:
+      return {ByteDecoding::failed_default, 0, nullptr};
+    case Slot::incomplete:
+      return {ByteDecoding::lead, 0, nullptr};
+    default:
+      if (t->length == 0) return {ByteDecoding::nothing, 0, t->text};
+      return {ByteDecoding::character, t->code_point, t->text};
+  }
+}
+
+SequenceResult decode_sequence(CharsetConverter c, const unsigned char* bytes, std::size_t length,
+                               std::int32_t* code_point, char (&utf8)[8]) {
+  if (c.descriptor == invalid_descriptor || length == 0) return SequenceResult::invalid;
+  iconv(c.descriptor, nullptr, nullptr, nullptr, nullptr);
+  char in_bytes[8];
+  std::memcpy(in_bytes, bytes, length < sizeof in_bytes ? length : sizeof in_bytes);
+  char* in = in_bytes;
+  std::size_t in_left = length < sizeof in_bytes ? length : sizeof in_bytes;
+  char* out = utf8;
+  std::size_t out_left = sizeof utf8 - 1;
+  std::size_t result = iconv(c.descriptor, &in, &in_left, &out, &out_left);
+  const bool incomplete = result == static_cast<std::size_t>(-1) && errno == EINVAL;
+  iconv(c.descriptor, nullptr, nullptr, nullptr, nullptr);
+  if (incomplete) return SequenceResult::incomplete;
+  std::size_t written = sizeof utf8 - 1 - out_left;
+  if (result == static_cast<std::size_t>(-1) || in_left != 0 || written == 0)
+    return SequenceResult::invalid;
+  utf8[written] = '\0';
+  *code_point = decode_utf8(utf8, written);
+  return SequenceResult::complete;
+}
+
 const char* translate_char(const OutputPersonality* p, CharsetConverter c, int code) {
   REQUIRE_PARAM(p, "output");
   if (opt_noremap) {
@@ -178,39 +243,26 @@ const char* translate_char(const OutputPersonality* p, CharsetConverter c, int c
     noremap_text[1] = '\0';
     return noremap_text;
   }
-  const CachedByte* t = converted_byte(c, code & 0xFF);
-  if (t->slot == Slot::failed) {
-    std::fputs("mivra: Error in executing iconv\n", stderr);
-    return nullptr;
+  ByteDecoding d = decode_byte(c, code);
+  switch (d.kind) {
+    case ByteDecoding::failed:
+    case ByteDecoding::failed_default:
+      report_conversion_failure(d.kind == ByteDecoding::failed_default);
+      return nullptr;
+    case ByteDecoding::lead:
+      return nullptr;
+    case ByteDecoding::nothing:
+      return d.utf8;
+    case ByteDecoding::character:
+      break;
   }
-  if (t->slot == Slot::failed_default) {
-    std::fputs("mivra: Error in executing iconv1\n", stderr);
-    return nullptr;
-  }
-  if (!p->char_map.empty()) {
-    const char* mapped = char_map_entry(p, t->code_point);
-    if (mapped != nullptr) return mapped;
-  }
-  const char* unisymbol = p->tags[tag_unisymbol_print];
-  if (t->code_point > 127 && unisymbol != nullptr) {
-    if (built_text != nullptr) mem_free(built_text);
-    built_text = substitute_number(unisymbol, t->code_point);
-    return built_text;
-  }
-  return t->text;
+  return character_text(p, d.code_point, d.utf8);
 }
 
-void write_escaped_char(int value) {
-  const char* text = translate_char(current_personality, current_converter, value);
-  if (text == nullptr || text[0] == '\0') {
-    char note[32];
-    std::snprintf(note, sizeof note, "char 0x%02x", static_cast<unsigned>(value));
-    write_comment(note);
-    return;
-  }
-  write_tag(tag_word_begin);
-  out_text(text);
-  write_tag(tag_word_end);
+void report_conversion_failure(bool default_code_page) {
+  std::fputs(default_code_page ? "mivra: Error in executing iconv1\n"
+                               : "mivra: Error in executing iconv\n",
+             stderr);
 }
 
 MIVRA_HANDLER(handle_ansi) {
@@ -246,20 +298,3 @@ MIVRA_HANDLER(handle_ansicpg) {
   return HandlerResult::go_on;
 }
 
-MIVRA_HANDLER(handle_unicode) {
-  (void)w, (void)alignment, (void)has_param;
-  const OutputPersonality* p = current_personality;
-  REQUIRE_PARAM(p, "output");
-  const char* mapped = int_string_find(p->char_map, param);
-  if (mapped != nullptr) {
-    out_text(mapped);
-    return HandlerResult::skip_next;
-  }
-  if (p->tags[tag_unisymbol_print] != nullptr) {
-    char number[16];
-    std::snprintf(number, sizeof number, "%ld", static_cast<long>(param));
-    write_tag(tag_unisymbol_print, {number});
-    return HandlerResult::skip_next;
-  }
-  return HandlerResult::go_on;
-}

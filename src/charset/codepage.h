@@ -1,6 +1,7 @@
-// Code pages, Unicode escapes and the output of document characters.
+// Code pages: the document's converter and the decoding of document bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "charset/converter.h"
@@ -14,15 +15,37 @@ extern CharsetConverter saved_converter;
 // Replaces current_converter by one for the source encoding (closing the old one).
 void select_code_page(const char* source);
 
+// The decoding of one document byte by a converter.
+struct ByteDecoding {
+  enum Kind {
+    character,       // code_point, with its UTF-8 in utf8
+    nothing,         // the converter took the byte and gave no character
+    lead,            // the byte opens a character of several bytes
+    failed,          // the converter cannot convert the byte
+    failed_default,  // no code page named and the default one cannot convert the byte
+  } kind;
+  std::int32_t code_point;
+  const char* utf8;  // valid until the next decoding
+};
+ByteDecoding decode_byte(CharsetConverter c, int byte);
+
+enum class SequenceResult { complete, incomplete, invalid };
+// Decodes the bytes of one character of several bytes (a lead byte and what follows).
+SequenceResult decode_sequence(CharsetConverter c, const unsigned char* bytes, std::size_t length,
+                               std::int32_t* code_point, char (&utf8)[8]);
+
+// C0 controls but TAB, LF and FF; DEL; the C1 controls.
+bool is_stripped_control(std::int32_t code_point);
+// The text written for a character: the character map's entry, unisymbol_print above
+// ASCII, or its UTF-8; "" for a control character, which is not written.
+const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8);
 // The text to write for one document byte, or nullptr for nothing.
 const char* translate_char(const OutputPersonality* p, CharsetConverter c, int code);
-// Writes the character of a hexadecimal escape (or the "char 0x%02x" comment).
-void write_escaped_char(int value);
+// The message for a byte that the code page cannot convert.
+void report_conversion_failure(bool default_code_page);
 
 HandlerResult handle_ansi(Word* w, Alignment a, bool has_param, std::int32_t param);
 HandlerResult handle_mac(Word* w, Alignment a, bool has_param, std::int32_t param);
 HandlerResult handle_pc(Word* w, Alignment a, bool has_param, std::int32_t param);
 HandlerResult handle_pca(Word* w, Alignment a, bool has_param, std::int32_t param);
 HandlerResult handle_ansicpg(Word* w, Alignment a, bool has_param, std::int32_t param);
-// \u: skip_next when the character was written, go_on otherwise.
-HandlerResult handle_unicode(Word* w, Alignment a, bool has_param, std::int32_t param);

@@ -6,6 +6,7 @@
 
 #include "attr/attr.h"
 #include "charset/codepage.h"
+#include "charset/decoder.h"
 #include "charset/fonts.h"
 #include "convert/dispatch.h"
 #include "convert/picture.h"
@@ -21,6 +22,7 @@ namespace {
 // The walk state of one group. Groups are walked with an explicit stack of these, so
 // nesting depth costs heap memory, not call stack.
 struct GroupWalk {
+  Word* first_word;
   Word* next_word;
   bool paragraph_open = false;
   Alignment alignment = align_left;
@@ -58,13 +60,16 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
     finish_table();
   }
   open_attr_stack();
+  flush_pending_character();
   GroupWalk walk;
+  walk.first_word = first;
   walk.next_word = first;
   if (!walks.empty()) walk.unicode_skip_count = walks.back().unicode_skip_count;
   walks.push_back(walk);
 }
 
 void leave_group(GroupWalk& walk) {
+  flush_pending_character();
   if (conversion_state.in_picture) {
     finish_picture(walk.picture_file);
     conversion_state.in_picture = false;
@@ -158,9 +163,17 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
   }
 }
 
+// A \uN escape: it may finish a surrogate pair begun by the one before.
+bool is_unicode_escape(const char* n) {
+  return n[0] == 'u' && (n[1] == '-' || (n[1] >= '0' && n[1] <= '9'));
+}
+
 // Handles a control word; returns false when the rest of the group is to be skipped.
 bool control_word(GroupWalk& walk, Word* w, const char* s) {
   const char* n = s + 1;
+  if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character();
+  // \* marks a destination only as the first word of its group; elsewhere it is ignored.
+  if (n[0] == '*' && n[1] == '\0') return w != walk.first_word;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     out_mapped_bytes(n, 1);
     return true;
@@ -230,8 +243,7 @@ void convert_tree(Word* root) {
 
 void write_banner() {
   ConversionState& s = conversion_state;
-  if (!s.banner_written) {
-    write_tag(tag_comment_begin);
+  if (!s.banner_written && begin_comment()) {
     out_text(" Translation from RTF performed by ");
     out_text("Mivra, version ");
     out_text(version_text);
@@ -256,9 +268,8 @@ void write_text(const char* text) {
   REQUIRE_PARAM(text, "convert");
   for (const char* p = text; *p != '\0'; ++p) {
     auto byte = static_cast<unsigned char>(*p);
-    if (byte < 32 || byte > 127) continue;
-    const char* out = translate_char(current_personality, current_converter, byte);
-    if (out != nullptr) out_text(out);
+    if (byte < 32) continue;  // control characters are not document text
+    write_text_byte(byte);
   }
 }
 
@@ -273,11 +284,14 @@ void convert_document(Word* root) {
   s.in_header = true;
   s.body_started = false;
   s.in_table = false;
+  reset_decoder();
   // A document without any word converts as an empty document.
   if (root != nullptr) convert_tree(root);
+  flush_pending_character();
   finish_table();
   if (!opt_inline) {
     write_tag(tag_body_end);
     write_tag(tag_document_end);
   }
+  if (out_last_byte() != '\n') write_tag(tag_final_line_end);
 }

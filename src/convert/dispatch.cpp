@@ -6,6 +6,7 @@
 #include <string>
 
 #include "charset/codepage.h"
+#include "charset/decoder.h"
 #include "convert/handlers.h"
 #include "driver/options.h"
 #include "personality/output.h"

@@ -114,7 +114,7 @@ void report_entry(const Word* w, const char* kind) {
     if (v->child == nullptr) continue;
     const char* s = word_text(v->child);
     if (s == nullptr) continue;
-    write_tag(tag_comment_begin);
+    if (!begin_comment()) return;
     out_text(kind);
     out_text(" entry word: ");
     out_text(s);

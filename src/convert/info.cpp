@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "charset/codepage.h"
+#include "charset/decoder.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "driver/diag.h"
@@ -58,6 +59,7 @@ void write_title(const Word* first) {
 }
 
 void write_tagged_words(Tag begin, const Word* first, bool with_comma, Tag end) {
+  if (!tag_is_set(begin)) return;  // metadata, not document text
   write_tag(begin);
   write_text_words(first, with_comma);
   write_tag(end);
@@ -65,14 +67,14 @@ void write_tagged_words(Tag begin, const Word* first, bool with_comma, Tag end) 
 
 // A comment made of a fixed label and document text written through the character map.
 void write_labelled_comment(const char* label, const char* text) {
-  write_tag(tag_comment_begin);
+  if (!begin_comment()) return;
   out_text(label);
   out_mapped_text(text);
   write_tag(tag_comment_end);
 }
 
 void write_date_comment(const char* label, const Word* first) {
-  write_tag(tag_comment_begin);
+  if (!begin_comment()) return;
   out_text(label);
   write_info_date(first);
   write_tag(tag_comment_end);
@@ -98,6 +100,7 @@ void write_property(const Word* first) {
   }
   if (opt_inline) return;
   if (std::strcmp(name, "\\title") == 0) {
+    if (!tag_is_set(tag_document_title_begin)) return;  // metadata, not document text
     write_tag(tag_document_title_begin);
     write_title(rest);
     write_tag(tag_document_title_end);
@@ -106,7 +109,7 @@ void write_property(const Word* first) {
   } else if (std::strcmp(name, "\\author") == 0) {
     write_tagged_words(tag_document_author_begin, rest, false, tag_document_author_end);
   } else if (std::strcmp(name, "\\comment") == 0) {
-    write_tag(tag_comment_begin);
+    if (!begin_comment()) return;
     out_text("comments: ");
     write_text_words(rest, false);
     write_tag(tag_comment_end);
@@ -164,7 +167,7 @@ MIVRA_HANDLER(handle_info) {
   (void)alignment, (void)has_param, (void)param;
   REQUIRE_PARAM(w, "convert");
   if (w->next == nullptr) {
-    out_text("AUTHOR'S COMMENT: \\info command is null!\n");
+    write_comment("AUTHOR'S COMMENT: \\info command is null!");
     return HandlerResult::skip_rest;
   }
   for (const Word* v = w->next; v != nullptr; v = v->next)

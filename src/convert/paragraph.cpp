@@ -1,4 +1,5 @@
 // Breaks, special characters and paragraph alignment.
+#include "charset/decoder.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
@@ -41,7 +42,6 @@ MIVRA_HANDLER(handle_tab) {
   if (need > 8) need -= 8;  // a negative count (wrapped) still moves to the next stop
   add_line_length(static_cast<std::uint64_t>(need));
   for (std::int32_t i = 0; i < need; ++i) write_tag(tag_forced_space);
-  out_char('\n');
   return HandlerResult::go_on;
 }
 
@@ -54,7 +54,9 @@ MIVRA_HANDLER(handle_emdash) { return special_character(tag_chars_emdash); }
 MIVRA_HANDLER(handle_bullet) { return special_character(tag_chars_bullet); }
 MIVRA_HANDLER(handle_nonbreaking_space) { return special_character(tag_chars_nonbreaking_space); }
 MIVRA_HANDLER(handle_nonbreaking_hyphen) {
-  return special_character(tag_chars_nonbreaking_hyphen);
+  write_character(0x2011);  // non-breaking hyphen
+  add_line_length(1);
+  return HandlerResult::go_on;
 }
 MIVRA_HANDLER(handle_optional_hyphen) { return special_character(tag_chars_optional_hyphen); }
 

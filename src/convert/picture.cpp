@@ -77,7 +77,7 @@ void write_decoded_bytes(const char* text, std::FILE* file) {
 
 void write_picture_comment() {
   const ConversionState& s = conversion_state;
-  write_tag(tag_comment_begin);
+  if (!begin_comment()) return;
   out_text("picture data found, ");
   if (s.wmf_mapping_name != nullptr) out_printf("WMF type is %s, ", s.wmf_mapping_name);
   out_printf("picture dimensions are %d by %d, depth %d", static_cast<int>(s.picture_width),

@@ -133,6 +133,7 @@ void write_out(const char* bytes, std::size_t length) {
     length -= static_cast<std::size_t>(written);
   }
 }
+int out_last = -1;                     // the last byte written, -1 before the first
 
 }  // namespace
 
@@ -150,8 +151,11 @@ void out_flush() {
   write_out(out_buffer, length);
 }
 
+int out_last_byte() { return out_last; }
+
 void out_write(const char* bytes, std::size_t length) {
   if (length == 0) return;
+  out_last = static_cast<unsigned char>(bytes[length - 1]);
   if (length <= out_capacity - out_used) {
     std::memcpy(out_buffer + out_used, bytes, length);
     out_used += length;
@@ -173,6 +177,7 @@ void out_text(const char* text) {
 void out_char(char c) {
   if (out_used == out_capacity) out_flush();
   out_buffer[out_used++] = c;
+  out_last = static_cast<unsigned char>(c);
 }
 
 void out_printf(const char* format, ...) {
@@ -268,8 +273,14 @@ bool tag_is_set(Tag tag) {
          current_personality->tags[tag] != nullptr;
 }
 
-void write_comment(const char* text) {
+bool begin_comment() {
+  if (!tag_is_set(tag_comment_begin)) return false;
   write_tag(tag_comment_begin);
+  return true;
+}
+
+void write_comment(const char* text) {
+  if (!begin_comment()) return;
   out_text(text);
   write_tag(tag_comment_end);
 }

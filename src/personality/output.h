@@ -46,6 +46,8 @@ void out_write(const char* bytes, std::size_t length);
 void out_text(const char* text);
 void out_char(char c);
 void out_flush();
+// The last byte written to the output stream, or -1 when nothing was written yet.
+int out_last_byte();
 // printf-style text into the output stream.
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Test hook: between these two calls the output goes into a string instead of stdout.
@@ -58,7 +60,11 @@ int print_tag(const char* tag, std::initializer_list<const char*> args = {});
 // arguments" report on standard error.
 void write_tag(Tag tag, std::initializer_list<const char*> args = {});
 bool tag_is_set(Tag tag);  // on current_personality
-// comment_begin, the text written directly, comment_end.
+// Writes comment_begin and returns true; with comment_begin unset, writes nothing and
+// returns false: the caller leaves out the comment's text and its end tag, since in a
+// personality without comments the note would land in the document's text.
+bool begin_comment();
+// comment_begin, the text written directly, comment_end (nothing without comment_begin).
 void write_comment(const char* text);
 
 // A copy of tag with its first placeholder replaced by number; nullptr for a none tag.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset/codepage.h"
+#include "charset/decoder.h"
 #include "charset/converter.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
@@ -397,34 +398,39 @@ TEST_F(Translation, EscapedCharacterIsWrappedOrNoted) {
   EXPECT_EQ(written_by(write_escaped_char, 0x61), bytes({0xCE, 0xB1}));
 }
 
-TEST_F(Translation, UnicodeEscapeUsesCharMapOrUnisymbol) {
+TEST_F(Translation, UnicodeEscapesResolveNegativeValuesAndSurrogatePairs) {
   struct Case {
-    std::int32_t number;
-    bool mapped;
+    std::vector<std::int32_t> numbers;  // the \u escapes of one run, then the run ends
     bool unisymbol;
     std::string written;
-    HandlerResult result;
   };
+  const std::string replacement = bytes({0xEF, 0xBF, 0xBD});
   const Case cases[] = {
-      {8364, true, false, "&euro;", HandlerResult::skip_next},
-      {8364, true, true, "&euro;", HandlerResult::skip_next},
-      {8364, false, false, "", HandlerResult::go_on},
-      {8364, false, true, "&#8364;", HandlerResult::skip_next},
-      {-4064, false, true, "&#-4064;", HandlerResult::skip_next},
-      {-4064, true, true, "&euro;", HandlerResult::skip_next},
+      {{8364}, false, "&euro;"},  // the character map wins
+      {{8364}, true, "&euro;"},
+      {{232}, false, bytes({0xC3, 0xA8})},  // no entry: the character itself
+      {{232}, true, "&#232;"},
+      {{-4064}, false, bytes({0xEF, 0x80, 0xA0})},  // -4064 is U+F020
+      {{-4064}, true, "&#61472;"},
+      {{-10179, -9047}, false, bytes({0xF0, 0x9F, 0x92, 0xA9})},  // U+1F4A9
+      {{-10179, -9047}, true, "&#128169;"},
+      {{-10179, 65}, false, replacement + "A"},  // a high surrogate alone
+      {{-10179}, false, replacement},
+      {{-9047}, false, replacement},  // a low surrogate alone
+      {{-9047, -10179, -9047}, false, replacement + bytes({0xF0, 0x9F, 0x92, 0xA9})},
+      {{1, 127, 0x85, 9}, false, "\t"},  // control characters are left out, TAB stays
+      {{-2147483647 - 1}, false, replacement},
+      {{1114112}, false, replacement},
   };
+  personality_set_char(p_, 8364, mem_strdup("&euro;"));
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.number);
-    if (c.mapped) personality_set_char(p_, c.number, mem_strdup("&euro;"));
+    SCOPED_TRACE(c.written);
     personality_set_tag(p_, tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
     out_capture_begin();
-    HandlerResult r = handle_unicode(nullptr, align_left, true, c.number);
+    for (std::int32_t number : c.numbers)
+      EXPECT_EQ(handle_unicode(nullptr, align_left, true, number), HandlerResult::skip_next);
+    flush_pending_character();
     EXPECT_EQ(out_capture_end(), c.written);
-    EXPECT_EQ(r, c.result);
-    if (c.mapped) {
-      mem_free(const_cast<char*>(int_string_find(p_->char_map, c.number)));
-      p_->char_map.erase(c.number);
-    }
   }
 }
 

@@ -244,7 +244,10 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
     PersonalityPtr p = load_shipped(outputs_dir + name);
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->tags[tag_line_break], nullptr);
-    EXPECT_NE(p->tags[tag_comment_begin], nullptr);
+    // Plain and terminal text carry the document only: no converter notes.
+    const bool text_only = std::string(name) == "text" || std::string(name) == "vt";
+    EXPECT_EQ(p->tags[tag_comment_begin] == nullptr, text_only);
+    EXPECT_EQ(p->tags[tag_document_title_begin] == nullptr, text_only);
     EXPECT_NE(p->tags[tag_chars_emdash], nullptr);
     // Every tag must be writable with the arguments its writers give.
     for (int t = 0; t < tag_count; ++t) {
@@ -315,7 +318,8 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   ASSERT_NE(p, nullptr);
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
-    if (!tag_settable_from_file(tag)) {
+    // final_line_end stays unset, so that case outputs end where the document does.
+    if (!tag_settable_from_file(tag) || tag == tag_final_line_end) {
       EXPECT_EQ(p->tags[t], nullptr);
       continue;
     }

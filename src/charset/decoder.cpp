@@ -1,0 +1,196 @@
+// Document characters on their way to the output.
+#include "charset/decoder.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "charset/codepage.h"
+#include "charset/converter.h"
+#include "driver/diag.h"
+#include "driver/options.h"
+#include "personality/output.h"
+
+namespace {
+
+constexpr std::int32_t replacement_character = 0xFFFD;
+constexpr std::size_t longest_sequence = 4;  // bytes of one character (UTF-8)
+
+// The bytes of a character begun but not finished, and a high surrogate waiting for
+// its low one.
+unsigned char pending[longest_sequence];
+std::size_t pending_length = 0;
+std::int32_t pending_high_surrogate = 0;
+
+bool is_high_surrogate(std::int32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool is_low_surrogate(std::int32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void write_text_of(std::int32_t code_point, const char* utf8, bool in_word_tags) {
+  const char* text = character_text(current_personality, code_point, utf8);
+  if (text[0] == '\0') return;
+  if (in_word_tags) write_tag(tag_word_begin);
+  out_text(text);
+  if (in_word_tags) write_tag(tag_word_end);
+}
+
+void write_code_point(std::int32_t code_point, bool in_word_tags) {
+  char utf8[8];
+  encode_utf8_into(code_point, utf8);
+  write_text_of(code_point, utf8, in_word_tags);
+}
+
+// A \u character: the character map's entry, unisymbol_print, or the character itself.
+void write_unicode_character(std::int32_t code_point) {
+  if (is_stripped_control(code_point)) return;
+  const char* mapped = int_string_find(current_personality->char_map, code_point);
+  if (mapped != nullptr) {
+    out_text(mapped);
+    return;
+  }
+  if (tag_is_set(tag_unisymbol_print)) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%ld", static_cast<long>(code_point));
+    write_tag(tag_unisymbol_print, {number});
+    return;
+  }
+  char utf8[8];
+  encode_utf8_into(code_point, utf8);
+  out_text(utf8);
+}
+
+void note_byte_without_character(int byte) {
+  char note[32];
+  std::snprintf(note, sizeof note, "char 0x%02x", static_cast<unsigned>(byte));
+  write_comment(note);
+}
+
+void flush_surrogate() {
+  if (pending_high_surrogate == 0) return;
+  pending_high_surrogate = 0;
+  write_unicode_character(replacement_character);
+}
+
+void flush_lead(bool in_word_tags) {
+  if (pending_length == 0) return;
+  pending_length = 0;
+  write_code_point(replacement_character, in_word_tags);
+}
+
+void decode(int byte, bool in_word_tags);
+
+// Adds a byte to the character begun by the pending bytes.
+void continue_sequence(int byte, bool in_word_tags) {
+  pending[pending_length++] = static_cast<unsigned char>(byte);
+  std::int32_t code_point = 0;
+  char utf8[8];
+  switch (decode_sequence(current_converter, pending, pending_length, &code_point, utf8)) {
+    case SequenceResult::complete:
+      pending_length = 0;
+      write_text_of(code_point, utf8, in_word_tags);
+      return;
+    case SequenceResult::incomplete:
+      if (pending_length < longest_sequence) return;
+      break;
+    case SequenceResult::invalid:
+      break;
+  }
+  // The lead byte gives U+FFFD; the bytes after it are read again on their own.
+  unsigned char rest[longest_sequence];
+  std::size_t rest_length = pending_length - 1;
+  std::memcpy(rest, pending + 1, rest_length);
+  pending_length = 0;
+  write_code_point(replacement_character, in_word_tags);
+  for (std::size_t i = 0; i < rest_length; ++i) decode(rest[i], in_word_tags);
+}
+
+void decode(int byte, bool in_word_tags) {
+  flush_surrogate();
+  if (pending_length > 0) {
+    continue_sequence(byte, in_word_tags);
+    return;
+  }
+  ByteDecoding d = decode_byte(current_converter, byte);
+  switch (d.kind) {
+    case ByteDecoding::lead:
+      pending[0] = static_cast<unsigned char>(byte);
+      pending_length = 1;
+      return;
+    case ByteDecoding::failed:
+    case ByteDecoding::failed_default:
+      report_conversion_failure(d.kind == ByteDecoding::failed_default);
+      if (in_word_tags) note_byte_without_character(byte);
+      return;
+    case ByteDecoding::nothing:
+      if (in_word_tags) note_byte_without_character(byte);
+      return;
+    case ByteDecoding::character:
+      write_text_of(d.code_point, d.utf8, in_word_tags);
+      return;
+  }
+}
+
+void write_unmapped_byte(int byte, bool in_word_tags) {
+  if (in_word_tags) write_tag(tag_word_begin);
+  out_char(static_cast<char>(byte));
+  if (in_word_tags) write_tag(tag_word_end);
+}
+
+}  // namespace
+
+void write_text_byte(int byte) {
+  REQUIRE_PARAM(current_personality, "output");
+  if (opt_noremap)
+    write_unmapped_byte(byte, false);
+  else
+    decode(byte & 0xFF, false);
+}
+
+void write_escaped_char(int value) {
+  REQUIRE_PARAM(current_personality, "output");
+  if (opt_noremap)
+    write_unmapped_byte(value, true);
+  else
+    decode(value & 0xFF, true);
+}
+
+void write_character(std::int32_t code_point) {
+  REQUIRE_PARAM(current_personality, "output");
+  flush_pending_character();
+  write_code_point(code_point, true);
+}
+
+void flush_pending_character() {
+  if (pending_length == 0 && pending_high_surrogate == 0) return;
+  flush_surrogate();
+  flush_lead(true);
+}
+
+void reset_decoder() {
+  pending_length = 0;
+  pending_high_surrogate = 0;
+}
+
+MIVRA_HANDLER(handle_unicode) {
+  REQUIRE_PARAM(current_personality, "output");
+  // A negative value counts down from 65536 (a 16-bit number written signed).
+  std::int64_t value = param;
+  if (value < 0) value += 65536;
+  auto code_point = static_cast<std::int32_t>(value);
+  flush_lead(true);
+  if (pending_high_surrogate != 0) {
+    if (is_low_surrogate(code_point)) {
+      code_point = 0x10000 + ((pending_high_surrogate - 0xD800) << 10) + (code_point - 0xDC00);
+      pending_high_surrogate = 0;
+      write_unicode_character(code_point);
+      return HandlerResult::skip_next;
+    }
+    flush_surrogate();
+  }
+  if (is_high_surrogate(code_point)) {
+    pending_high_surrogate = code_point;
+    return HandlerResult::skip_next;
+  }
+  if (value < 0 || value > 0x10FFFF || is_low_surrogate(code_point))
+    code_point = replacement_character;
+  write_unicode_character(code_point);
+  return HandlerResult::skip_next;
+}

@@ -1,0 +1,25 @@
+// Document characters on their way to the output: bytes through the code page (a
+// character of several bytes may span hexadecimal escapes and text), \u escapes with
+// their surrogate pairs, and the characters the walk writes itself.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/handler.h"
+
+// Writes one byte of a text word (no word tags around it).
+void write_text_byte(int byte);
+// Writes the character of a hexadecimal escape between word tags (or the
+// "char 0x%02x" comment when the code page has no character for it).
+void write_escaped_char(int value);
+// Writes one character between word tags, as a \u escape would.
+void write_character(std::int32_t code_point);
+// Ends a character left open: a lead byte without its trail byte or a high surrogate
+// without its low one writes U+FFFD. Called at every word that cannot continue it.
+void flush_pending_character();
+// Forgets any open character (a new document).
+void reset_decoder();
+
+// \u: writes the character and returns skip_next, so that its replacement characters
+// are skipped.
+HandlerResult handle_unicode(Word* w, Alignment a, bool has_param, std::int32_t param);
