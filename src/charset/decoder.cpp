@@ -116,8 +116,11 @@ void decode(int byte, bool in_word_tags) {
       return;
     case ByteDecoding::failed:
     case ByteDecoding::failed_default:
+      // Only an escape is reported: raw bytes the code page lacks (a binary file read
+      // as a document) are left out quietly.
+      if (!in_word_tags) return;
       report_conversion_failure(d.kind == ByteDecoding::failed_default);
-      if (in_word_tags) note_byte_without_character(byte);
+      note_byte_without_character(byte);
       return;
     case ByteDecoding::nothing:
       if (in_word_tags) note_byte_without_character(byte);
