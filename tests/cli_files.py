@@ -170,10 +170,12 @@ class Inputs(Workdir):
             if subprocess.run([PROGRAM, "--version"], preexec_fn=lambda: os.setuid(user),
                               stderr=subprocess.DEVNULL).returncode != 0:
                 self.skipTest("running as root and the program cannot run as uid 65534")
-        result = run(MARKER + ["locked.rtf"], self.dir, user=user)
-        self.assertEqual(result.returncode, 10)
-        self.assertEqual(result.stderr,
-                         b"Error (line 0): Cannot open input file 'locked.rtf': Permission denied\n")
+        # Named without ".rtf", the file found by the retry is the one blamed.
+        for name in ("locked.rtf", "locked"):
+            result = run(MARKER + [name], self.dir, user=user)
+            self.assertEqual(result.returncode, 10)
+            self.assertEqual(result.stderr, b"Error (line 0): Cannot open input file 'locked.rtf':"
+                                            b" Permission denied\n")
 
     def test_binary_file_converts_with_a_warning(self):
         result = run(MARKER + ["-o", "out.txt", sys.executable], self.dir)

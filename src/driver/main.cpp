@@ -1,7 +1,4 @@
 // The command line and the run sequence.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +8,7 @@
 #include "convert/convert.h"
 #include "driver/config.h"
 #include "driver/diag.h"
+#include "driver/input.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
 #include "driver/output_file.h"
@@ -50,58 +48,6 @@ void print_banner() {
   std::fputs("Written by the Mivra developers; free software.\n", stderr);
   show_dirs();
   if (opt_debug) std::fputs("Debug mode.\n", stderr);
-}
-
-// Opens a document for reading; a directory does not count as one (EISDIR).
-std::FILE* open_document(const char* name, int* error) {
-  std::FILE* input = std::fopen(name, "r");
-  if (input == nullptr) {
-    *error = errno;
-    return nullptr;
-  }
-  struct stat info;
-  if (fstat(fileno(input), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(input);
-    *error = EISDIR;
-    return nullptr;
-  }
-  return input;
-}
-
-bool is_standard_input(const char* name) { return name == nullptr || is(name, "-"); }
-
-// The input: standard input, the named file, or the name with ".rtf" appended. The
-// message names the file as given and its reason, unless only the ".rtf" file exists
-// and it is that one which cannot be opened.
-std::FILE* open_input(const char* name) {
-  if (is_standard_input(name)) return stdin;
-  int error = 0;
-  std::FILE* input = open_document(name, &error);
-  if (input != nullptr) return input;
-  std::string retry = std::string(name) + ".rtf";
-  int retry_error = 0;
-  input = open_document(retry.c_str(), &retry_error);
-  if (input != nullptr) return input;
-  bool blame_retry = error == ENOENT && retry_error != ENOENT;
-  std::string message = "Cannot open input file '" + (blame_retry ? retry : std::string(name)) +
-                        "': " + std::strerror(blame_retry ? retry_error : error);
-  report_error(message.c_str());
-}
-
-const char* input_label(const char* name) {
-  return is_standard_input(name) ? "standard input" : name;
-}
-
-// A document should open with "{\rtf"; anything else is converted as well, with a word
-// of warning, since it is most likely not a document at all.
-void check_document_start(const Word* root, const char* name) {
-  const char* first = root != nullptr && word_text(root) == nullptr && root->child != nullptr
-                          ? word_text(root->child)
-                          : nullptr;
-  if (first != nullptr && std::strncmp(first, "\\rtf", 4) == 0) return;
-  std::string message =
-      std::string(input_label(name)) + " does not begin with {\\rtf; it may not be an RTF document";
-  report_warning(message.c_str());
 }
 
 }  // namespace
@@ -179,14 +125,7 @@ int main(int argc, char** argv) {
 
   input_line = 0;
   Word* root = read_word_tree(input);
-  if (std::ferror(input)) {
-    int error = errno;
-    std::string message = is_standard_input(input_name)
-                              ? std::string("Cannot read standard input")
-                              : std::string("Cannot read input file '") + input_name + "'";
-    message = message + ": " + std::strerror(error);
-    report_error(message.c_str());
-  }
+  check_input_read(input, input_name);
   check_document_start(root, input_name);
   if (opt_dump) {
     // A document without any word lists as an empty top-level list.

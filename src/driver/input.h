@@ -1,0 +1,16 @@
+// The document that is read: a named file (or that name with ".rtf"), or standard input.
+#pragma once
+
+#include <cstdio>
+
+struct Word;
+
+// No name, or a lone "-", stands for standard input.
+bool is_standard_input(const char* name);
+// Opens the input; a file that cannot be opened (nor its ".rtf" name) ends the run with
+// status 10, naming the file and the reason.
+std::FILE* open_input(const char* name);
+// A read error on the input ends the run with status 10, naming the input and the reason.
+void check_input_read(std::FILE* input, const char* name);
+// Warns when the document read does not begin with "{\rtf"; the run goes on.
+void check_document_start(const Word* root, const char* name);
