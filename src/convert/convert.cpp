@@ -9,6 +9,7 @@
 #include "charset/decoder.h"
 #include "charset/fonts.h"
 #include "convert/dispatch.h"
+#include "convert/link.h"
 #include "convert/picture.h"
 #include "convert/state.h"
 #include "driver/diag.h"
@@ -28,6 +29,8 @@ struct GroupWalk {
   Alignment alignment = align_left;
   std::FILE* picture_file = nullptr;
   bool group_had_cell = false;
+  // Links begun in this group (by a hyperlink field), ended when the group ends.
+  std::int32_t open_links = 0;
   // Replacement characters that follow a \u escape (\ucN; 1 by default, inherited by
   // nested groups), and how many of them are still to be skipped.
   std::int32_t unicode_skip_count = 1;
@@ -83,6 +86,7 @@ void leave_group(GroupWalk& walk) {
     discard_all_attributes();
   else
     end_all_attributes();
+  for (; walk.open_links > 0; --walk.open_links) end_link();
   if (walk.paragraph_open) end_alignment(walk.alignment);
   close_attr_stack();
   // The font in effect may have been chosen in any enclosing group, not only the
@@ -90,10 +94,15 @@ void leave_group(GroupWalk& walk) {
   select_font_charset(find_font_in_effect());
 }
 
-void write_text_word(GroupWalk& walk, const char* s) {
+// What every piece of paragraph content needs before it is written.
+void begin_content(GroupWalk& walk) {
   start_body();
   start_table_cell();
   if (!walk.paragraph_open) begin_alignment(walk.alignment);
+}
+
+void write_text_word(GroupWalk& walk, const char* s) {
+  begin_content(walk);
   if (conversion_state.in_picture) {
     write_picture_data(s, walk.picture_file);
   } else {
@@ -168,12 +177,37 @@ bool is_unicode_escape(const char* n) {
   return n[0] == 'u' && (n[1] == '-' || (n[1] >= '0' && n[1] <= '9'));
 }
 
+// The bytes after \binN: picture data inside a picture, and never text anywhere.
+void raw_data_word(GroupWalk& walk, const char* bytes, std::size_t length) {
+  if (!conversion_state.in_picture) return;
+  begin_content(walk);
+  write_picture_bytes(bytes, length, walk.picture_file);
+  walk.paragraph_open = true;
+}
+
+// A hyperlink asked for by the field handler begins here, as content of the paragraph.
+void begin_link(GroupWalk& walk) {
+  begin_content(walk);
+  if (begin_requested_link()) ++walk.open_links;
+  walk.paragraph_open = true;
+}
+
 // Handles a control word; returns false when the rest of the group is to be skipped.
 bool control_word(GroupWalk& walk, Word* w, const char* s) {
   const char* n = s + 1;
+  if (n[0] == ' ') {
+    std::size_t length;
+    if (const char* bytes = raw_word_data(s, length)) {
+      raw_data_word(walk, bytes, length);
+      return true;
+    }
+  }
   if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character();
   // \* marks a destination only as the first word of its group; elsewhere it is ignored.
-  if (n[0] == '*' && n[1] == '\0') return w != walk.first_word;
+  // The destinations whose content counts (bookmarks, Word's picture wrapper) go on.
+  if (n[0] == '*' && n[1] == '\0')
+    return w != walk.first_word ||
+           handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     out_mapped_bytes(n, 1);
     return true;
@@ -184,7 +218,9 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
     write_escaped_char(hex_pair_value(digits));
   } else {
     read_unicode_skip_count(n, walk.unicode_skip_count);
-    switch (dispatch_control_word(w, s, walk.alignment)) {
+    HandlerResult result = dispatch_control_word(w, s, walk.alignment);
+    if (link_requested()) begin_link(walk);
+    switch (result) {
       case HandlerResult::go_on:
         break;
       case HandlerResult::skip_next:
@@ -214,6 +250,9 @@ void convert_tree(Word* root) {
     if (s == nullptr) {
       if (w->hash_index != 0) continue;  // a word whose text was lost: nothing to write
       walk.skip_pending = 0;
+      // The groups inside a picture ({\*\picprop ...}, {\*\blipuid ...}) describe it;
+      // they are passed over and the picture goes on.
+      if (conversion_state.in_picture) continue;
       if (!walk.paragraph_open) begin_alignment(walk.alignment);
       if (w->child != nullptr) {
         enter_group(walks, w->child);  // invalidates `walk`

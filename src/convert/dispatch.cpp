@@ -33,6 +33,8 @@ const ControlWordEntry letter_b[] = {
     {"b", handle_bold, nullptr},
     {"bullet", handle_bullet, nullptr},
     {"bin", handle_nothing, "picture is binary"},
+    {"bkmkend", handle_skip_group, nullptr},
+    {"bkmkstart", handle_bookmark, nullptr},
     kEnd,
 };
 
@@ -75,6 +77,7 @@ const ControlWordEntry letter_c[] = {
 const ControlWordEntry letter_d[] = {
     {"deff", nullptr, "Default Font"},
     {"dn", handle_subscript, nullptr},
+    {"dibitmap", handle_dibitmap, nullptr},
     kEnd,
 };
 
@@ -82,6 +85,7 @@ const ControlWordEntry letter_e[] = {
     {"emdash", handle_emdash, nullptr},
     {"endash", handle_endash, nullptr},
     {"embo", handle_emboss, nullptr},
+    {"emfblip", handle_emfblip, nullptr},
     {"expand", handle_expand, nullptr},
     {"expnd", handle_expand, nullptr},
     kEnd,
@@ -99,6 +103,7 @@ const ControlWordEntry letter_f[] = {
     {"fswiss", handle_fswiss, nullptr},
     {"ftech", handle_ftech, nullptr},
     {"field", handle_field, nullptr},
+    {"fldinst", handle_skip_group, nullptr},
     {"footer", handle_skip_group, nullptr},
     {"footerf", handle_skip_group, nullptr},
     {"footerl", handle_skip_group, nullptr},
@@ -145,10 +150,12 @@ const ControlWordEntry letter_m[] = {
 
 const ControlWordEntry letter_n[] = {
     {"nosupersub", handle_no_super_sub, nullptr},
+    {"nonshppict", handle_skip_group, nullptr},
     kEnd,
 };
 
 const ControlWordEntry letter_o[] = {
+    {"objdata", handle_skip_group, nullptr},
     {"outl", handle_outline, nullptr},
     kEnd,
 };

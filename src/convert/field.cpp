@@ -1,4 +1,5 @@
-// Fields (symbol characters and hyperlinks), table-of-contents and index entries.
+// Fields (results, symbol characters and hyperlinks), bookmarks, table-of-contents and
+// index entries.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +7,10 @@
 
 #include "charset/codepage.h"
 #include "charset/converter.h"
+#include "convert/convert.h"
+#include "convert/field_instruction.h"
 #include "convert/handlers.h"
+#include "convert/link.h"
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -17,13 +21,6 @@ namespace {
 bool text_is(const Word* w, const char* text) {
   const char* s = word_text(w);
   return s != nullptr && std::strcmp(s, text) == 0;
-}
-
-bool is_space_word(const Word* w) { return text_is(w, " "); }
-
-const Word* first_non_space(const Word* w) {
-  while (w != nullptr && is_space_word(w)) w = w->next;
-  return w;
 }
 
 // The decimal number at the start of text (leading blanks and a sign allowed), held to
@@ -43,67 +40,34 @@ std::int32_t read_decimal(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
-// SYMBOL instruction: the number word after it is a character of the symbol font.
-void write_symbol_field(const Word* symbol_word) {
-  const Word* number_word = first_non_space(symbol_word->next);
-  if (number_word == nullptr) return;
-  const char* number = word_text(number_word);
-  if (number == nullptr) return;
-  std::int32_t code = read_decimal(number);
+// SYMBOL instruction: its number is a character of the symbol font.
+void write_symbol_field(const std::vector<FieldToken>& tokens) {
+  if (tokens.size() < 2 || tokens[1].is_switch) return;
+  std::int32_t code = read_decimal(tokens[1].text.c_str());
   CharsetConverter symbol = converter_open("utf8", "SYMBOL");
   if (!converter_is_valid(symbol)) {
     std::fputs("mivra: Error in translation SYMBOL character\n", stderr);
     return;
   }
-  out_text(translate_char(current_personality, symbol, code));
+  const char* text = translate_char(current_personality, symbol, code);
+  if (text != nullptr) {
+    start_body();
+    start_table_cell();
+    out_text(text);
+  }
   converter_close(symbol);
 }
 
-// HYPERLINK instruction inside group: the first target after a HYPERLINK word. Returns
-// true when a link was written.
-bool write_hyperlink_field(const Word* group) {
-  for (const Word* u = group->child; u != nullptr; u = u->next) {
-    if (!text_is(u, "HYPERLINK")) continue;
-    const Word* target_word = first_non_space(u->next);
-    if (target_word == nullptr) continue;
-    // A group where the target should be gives no target; the search goes on.
-    const char* target = word_text(target_word);
-    if (target == nullptr) continue;
-    write_tag(tag_hyperlink_begin);
-    out_mapped_text(target);
-    write_tag(tag_hyperlink_end);
-    return true;
+// The field's instruction: the words after \fldinst in the first group that begins with
+// it (or with \* and it). nullptr when the field has none.
+const Word* find_instruction(const Word* field_word) {
+  for (const Word* v = field_word->next; v != nullptr; v = v->next) {
+    const Word* first = v->child;
+    if (first == nullptr) continue;
+    if (text_is(first, "\\*")) first = first->next;
+    if (first != nullptr && text_is(first, "\\fldinst")) return first->next;
   }
-  return false;
-}
-
-// The words of a field instruction group, after its leading \*. Returns true when a
-// hyperlink ended the field.
-//
-// A hyperlink is looked for in the first group at or after the word that follows
-// \fldinst. Several \fldinst words before the same group all lead to it, and a group
-// searched once without result gives none again, so each word is looked at only once.
-bool process_instruction_group(const Word* first_after_star) {
-  const Word* next_group = nullptr;  // the first group after the word being visited
-  bool next_group_searched = false;
-  bool no_group_follows = false;
-  for (const Word* u = first_after_star; u != nullptr; u = u->next) {
-    if (u == next_group) next_group = nullptr;  // passed: the next one lies further on
-    if (!text_is(u, "\\fldinst")) continue;
-    const Word* x = u->next;
-    if (x == nullptr) continue;
-    if (text_is(x, "SYMBOL")) write_symbol_field(x);
-    if (next_group == nullptr && !no_group_follows) {
-      next_group = x;
-      while (next_group != nullptr && next_group->child == nullptr) next_group = next_group->next;
-      no_group_follows = next_group == nullptr;
-      next_group_searched = false;
-    }
-    if (no_group_follows || next_group_searched) continue;
-    if (write_hyperlink_field(next_group)) return true;
-    next_group_searched = true;
-  }
-  return false;
+  return nullptr;
 }
 
 // Table-of-contents and index entries: in debug mode, a comment per nested group of the
@@ -131,33 +95,54 @@ void report_index_entry(const Word* w) { report_entry(w, "index"); }
 
 }  // namespace
 
+// A field: its result group is converted by the walk like any text. A SYMBOL field
+// writes its character instead (the result would repeat it); a HYPERLINK field asks the
+// walk to put its link around the result.
 MIVRA_HANDLER(handle_field) {
-  (void)alignment, (void)has_param, (void)param;
   REQUIRE_PARAM(w, "convert");
-  for (const Word* v = w; v != nullptr; v = v->next) {
-    const Word* first = v->child;
-    if (first == nullptr || !text_is(first, "\\*")) continue;
-    if (process_instruction_group(first->next)) break;
+  const Word* instruction = find_instruction(w);
+  if (instruction == nullptr) return HandlerResult::go_on;
+  std::vector<FieldToken> tokens = split_instruction(instruction_text(instruction));
+  std::string kind = field_kind(tokens);
+  if (kind == "SYMBOL") {
+    write_symbol_field(tokens);
+    return HandlerResult::skip_rest;
   }
+  if (kind == "HYPERLINK") {
+    std::string target = hyperlink_target(tokens);
+    if (!target.empty()) request_link(target);
+  }
+  return HandlerResult::go_on;
+}
+
+// \*: the destination it marks is skipped, but for a bookmark and Word's picture
+// wrapper \shppict, whose picture counts.
+MIVRA_HANDLER(handle_destination) {
+  const Word* next = w->next;
+  if (next != nullptr && (text_is(next, "\\shppict") || text_is(next, "\\bkmkstart")))
+    return HandlerResult::go_on;
+  return HandlerResult::skip_rest;
+}
+
+// \bkmkstart: the bookmark's name is the rest of the group; it becomes an anchor.
+MIVRA_HANDLER(handle_bookmark) {
+  write_anchor(instruction_text(w->next));
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_tc) {
-  (void)alignment, (void)has_param, (void)param;
   REQUIRE_PARAM(w, "convert");
   report_toc_entry(w, true);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_tcn) {
-  (void)alignment, (void)has_param, (void)param;
   REQUIRE_PARAM(w, "convert");
   report_toc_entry(w, false);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_xe) {
-  (void)alignment, (void)has_param, (void)param;
   REQUIRE_PARAM(w, "convert");
   report_index_entry(w);
   return HandlerResult::skip_rest;

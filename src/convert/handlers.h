@@ -77,6 +77,8 @@ MIVRA_HANDLER(handle_highlight);
 
 // Fields, table-of-contents and index entries (src/convert/field.cpp).
 MIVRA_HANDLER(handle_field);
+MIVRA_HANDLER(handle_destination);
+MIVRA_HANDLER(handle_bookmark);
 MIVRA_HANDLER(handle_tc);
 MIVRA_HANDLER(handle_tcn);
 MIVRA_HANDLER(handle_xe);
@@ -88,6 +90,8 @@ MIVRA_HANDLER(handle_macpict);
 MIVRA_HANDLER(handle_pnmetafile);
 MIVRA_HANDLER(handle_jpegblip);
 MIVRA_HANDLER(handle_pngblip);
+MIVRA_HANDLER(handle_emfblip);
+MIVRA_HANDLER(handle_dibitmap);
 MIVRA_HANDLER(handle_picw);
 MIVRA_HANDLER(handle_pich);
 MIVRA_HANDLER(handle_wbmbitspixel);

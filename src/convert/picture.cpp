@@ -3,10 +3,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "convert/handlers.h"
+#include "convert/link.h"
+#include "convert/picture_file.h"
 #include "convert/state.h"
 #include "driver/diag.h"
 #include "driver/options.h"
@@ -21,7 +26,11 @@ enum PictureKind : int {
   kind_bmp = 5,
   kind_jpg = 6,
   kind_png = 7,
+  kind_emf = 8,
+  kind_dib = 9,  // a device-independent bitmap: written with a BMP file header
 };
+
+constexpr std::size_t kBmpFileHeader = 14;
 
 const char* picture_extension(int kind) {
   switch (kind) {
@@ -35,6 +44,8 @@ const char* picture_extension(int kind) {
       return "jpg";
     case kind_png:
       return "png";
+    case kind_emf:
+      return "emf";
     default:
       return "bmp";  // \pict alone, and any kind no word selects
   }
@@ -48,15 +59,67 @@ const char* wmf_mapping_mode_name(std::int32_t mode) {
   return "default:MM_TEXT";
 }
 
-// Takes the next picture number and makes the file name from it; the name holds only
-// the number and a fixed extension.
-void next_picture_file_name() {
+// Creates the picture's file under the next free number. A bitmap's file begins with
+// room for the BMP file header, which finish_picture fills in.
+std::FILE* open_picture_file() {
   ConversionState& s = conversion_state;
-  char name[48];
-  std::snprintf(name, sizeof name, "pict%03lld.%s", static_cast<long long>(s.picture_number),
-                picture_extension(s.picture_kind));
-  s.picture_file_name = name;
-  if (s.picture_number < INT32_MAX) ++s.picture_number;
+  std::FILE* file = create_picture_file(picture_prefix(), s.picture_number,
+                                        picture_extension(s.picture_kind), s.picture_file_name);
+  s.dib_head.clear();
+  s.dib_length = 0;
+  s.picture_is_dib = file != nullptr && s.picture_kind == kind_dib;
+  if (s.picture_is_dib) {
+    static const char room[kBmpFileHeader] = {};
+    std::fwrite(room, 1, sizeof room, file);
+  }
+  return file;
+}
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t offset, std::size_t size) {
+  std::uint32_t value = 0;
+  for (std::size_t i = size; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+// The BMP file header for a bitmap whose data (header, colour table, pixels) has
+// dib_length bytes beginning with dib_head.
+void write_bmp_file_header(std::FILE* file) {
+  const ConversionState& s = conversion_state;
+  const std::string& head = s.dib_head;
+  std::uint32_t info_size = head.size() >= 4 ? little_endian(head, 0, 4) : 0;
+  std::uint32_t colours = 0;
+  std::uint32_t masks = 0;
+  if (info_size == 12 && head.size() >= 12) {  // the old core header: 3-byte colours
+    std::uint32_t bits = little_endian(head, 10, 2);
+    colours = bits <= 8 ? (1u << bits) * 3 : 0;
+  } else if (info_size >= 40 && head.size() >= 36) {
+    std::uint32_t bits = little_endian(head, 14, 2);
+    std::uint32_t used = little_endian(head, 32, 4);
+    if (used > (1u << 16)) used = 0;
+    colours = (used != 0 ? used : bits <= 8 ? 1u << bits : 0) * 4;
+    if (info_size == 40 && little_endian(head, 16, 4) == 3) masks = 12;  // BI_BITFIELDS
+  }
+  std::uint64_t total = kBmpFileHeader + s.dib_length;
+  std::uint64_t offset = kBmpFileHeader + std::uint64_t{info_size} + colours + masks;
+  unsigned char header[kBmpFileHeader] = {'B', 'M'};
+  for (int i = 0; i < 4; ++i) {
+    header[2 + i] = static_cast<unsigned char>(std::min<std::uint64_t>(total, UINT32_MAX) >> (8 * i));
+    header[10 + i] = static_cast<unsigned char>(std::min<std::uint64_t>(offset, UINT32_MAX) >> (8 * i));
+  }
+  if (std::fseek(file, 0, SEEK_SET) == 0) std::fwrite(header, 1, sizeof header, file);
+}
+
+// The bytes of a picture go to its file; a bitmap's first bytes are kept for its header.
+void write_picture_file_bytes(const unsigned char* bytes, std::size_t length, std::FILE* file) {
+  ConversionState& s = conversion_state;
+  if (s.picture_is_dib) {
+    if (s.dib_head.size() < 40)
+      s.dib_head.append(reinterpret_cast<const char*>(bytes),
+                        std::min<std::size_t>(length, 40 - s.dib_head.size()));
+    s.dib_length += length;
+  }
+  if (length > 0) std::fwrite(bytes, 1, length, file);
 }
 
 int hex_digit_value(unsigned char c) {
@@ -72,7 +135,12 @@ void write_decoded_bytes(const char* text, std::FILE* file) {
   const auto* in = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < pairs; ++i, in += 2)
     bytes[i] = static_cast<unsigned char>(hex_digit_value(in[0]) * 16 + hex_digit_value(in[1]));
-  if (pairs > 0) std::fwrite(bytes.data(), 1, pairs, file);
+  write_picture_file_bytes(bytes.data(), pairs, file);
+}
+
+bool picture_has_size() {
+  const ConversionState& s = conversion_state;
+  return s.picture_width != 0 && s.picture_height != 0 && s.picture_depth != 0;
 }
 
 void write_picture_comment() {
@@ -89,24 +157,29 @@ void write_picture_comment() {
 
 void write_picture_data(const char* text, std::FILE*& picture_file) {
   REQUIRE_PARAM(text, "convert");
-  ConversionState& s = conversion_state;
-  if (picture_file == nullptr && !opt_nopict) {
-    next_picture_file_name();
-    picture_file = std::fopen(s.picture_file_name.c_str(), "wb");
-  }
+  if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
   if (text[0] == ' ') return;
   write_picture_comment();
-  if (s.picture_width != 0 && s.picture_height != 0 && s.picture_depth != 0 &&
-      picture_file != nullptr)
-    write_decoded_bytes(text, picture_file);
+  if (picture_has_size() && picture_file != nullptr) write_decoded_bytes(text, picture_file);
+}
+
+void write_picture_bytes(const char* bytes, std::size_t length, std::FILE*& picture_file) {
+  REQUIRE_PARAM(bytes, "convert");
+  if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
+  write_picture_comment();
+  if (picture_has_size() && picture_file != nullptr)
+    write_picture_file_bytes(reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
 }
 
 void finish_picture(std::FILE*& picture_file) {
   if (picture_file == nullptr) return;
+  if (conversion_state.picture_is_dib)
+    write_bmp_file_header(picture_file);
   std::fclose(picture_file);
   picture_file = nullptr;
+  std::string link = escape_target(picture_link(conversion_state.picture_file_name));
   write_tag(tag_imagelink_begin);
-  out_text(conversion_state.picture_file_name.c_str());
+  out_text(link.c_str());
   write_tag(tag_imagelink_end);
 }
 
@@ -149,6 +222,16 @@ MIVRA_HANDLER(handle_jpegblip) {
 MIVRA_HANDLER(handle_pngblip) {
   (void)w, (void)alignment, (void)has_param, (void)param;
   conversion_state.picture_kind = kind_png;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_emfblip) {
+  conversion_state.picture_kind = kind_emf;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_dibitmap) {
+  conversion_state.picture_kind = kind_dib;
   return HandlerResult::go_on;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct ConversionState {
   bool in_header = true;
@@ -26,6 +27,13 @@ struct ConversionState {
   const char* wmf_mapping_name = nullptr;
   std::int32_t picture_number = 1;
   std::string picture_file_name;
+  bool picture_is_dib = false;  // the open picture file has room for a BMP file header
+  std::string dib_head;          // the first bytes of a bitmap's data, for its file header
+  std::uint64_t dib_length = 0;  // the bytes of a bitmap's data written so far
+  // links: the one a field handler asked for, and the open ones (escaped targets)
+  bool link_requested = false;
+  std::string requested_link;
+  std::vector<std::string> open_links;
 };
 
 extern ConversionState conversion_state;

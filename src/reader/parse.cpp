@@ -1,5 +1,7 @@
 #include "reader/parse.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,8 @@ struct ReaderState {
   int pushed[3] = {-1, -1, -1};
   // The character most recently delivered; a backslash here turns a line feed into \par.
   int last_delivered = -1;
+  // The byte count of the \binN word just read (0 after any other word).
+  std::uint64_t raw_count = 0;
 };
 
 ReaderState reader;
@@ -39,6 +43,36 @@ int next_control_or_text(std::FILE* stream) {
 
 void rtf_reader_reset() { reader = ReaderState{}; }
 
+namespace {
+
+// Reads the next block of input into the buffer; false at end of input.
+bool refill(std::FILE* stream) {
+  if (reader.buffer.empty()) reader.buffer.resize(kReadBlock);
+  reader.fill = std::fread(reader.buffer.data(), 1, reader.buffer.size(), stream);
+  reader.position = 0;
+  return reader.fill != 0;
+}
+
+// The next input byte as it stands in the file (no byte dropped or changed), without
+// taking it; -1 at end of input.
+int peek_raw(std::FILE* stream) {
+  if (reader.pushed[0] != -1) return reader.pushed[0];
+  if (reader.position >= reader.fill && !refill(stream)) return -1;
+  return reader.buffer[reader.position];
+}
+
+void take_peeked() {
+  if (reader.pushed[0] != -1) {
+    reader.pushed[0] = reader.pushed[1];
+    reader.pushed[1] = reader.pushed[2];
+    reader.pushed[2] = -1;
+  } else {
+    ++reader.position;
+  }
+}
+
+}  // namespace
+
 int rtf_getc(std::FILE* stream) {
   REQUIRE_PARAM(stream, "parse");
   if (reader.pushed[0] != -1) {
@@ -50,12 +84,7 @@ int rtf_getc(std::FILE* stream) {
     return c;
   }
   for (;;) {
-    if (reader.position >= reader.fill) {
-      if (reader.buffer.empty()) reader.buffer.resize(kReadBlock);
-      reader.fill = std::fread(reader.buffer.data(), 1, reader.buffer.size(), stream);
-      reader.position = 0;
-      if (reader.fill == 0) return -1;
-    }
+    if (reader.position >= reader.fill && !refill(stream)) return -1;
     int c = reader.buffer[reader.position++];
     // Carriage returns are dropped; so are NUL bytes, which cannot live in a word's text.
     if (c == '\r' || c == 0) continue;
@@ -117,6 +146,46 @@ void take_text_run(std::string& text) {
   reader.last_delivered = p[-1];
 }
 
+// The parameter of \binN, whose first character (a digit or minus sign) is first. The
+// bytes after it are taken as they stand in the file, so that the raw data begins
+// exactly after the parameter and its delimiting space. Sets reader.raw_count; a
+// negative count means no data.
+void scan_raw_count(std::FILE* stream, int first, std::string& text) {
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;  // more than any file holds
+  bool negative = first == '-';
+  std::uint64_t count = negative ? 0 : static_cast<std::uint64_t>(first - '0');
+  text.push_back(static_cast<char>(first));
+  for (int c; is_digit(c = peek_raw(stream));) {
+    take_peeked();
+    text.push_back(static_cast<char>(c));
+    count = std::min(kLimit, count * 10 + static_cast<std::uint64_t>(c - '0'));
+  }
+  if (peek_raw(stream) == ' ') take_peeked();
+  reader.last_delivered = -1;
+  reader.raw_count = negative ? 0 : count;
+}
+
+// Appends up to count bytes of the input to out, exactly as they stand in the file.
+void read_raw_bytes(std::FILE* stream, std::uint64_t count, std::string& out) {
+  while (count > 0) {
+    if (reader.pushed[0] != -1) {
+      out.push_back(static_cast<char>(reader.pushed[0]));
+      take_peeked();
+      --count;
+      continue;
+    }
+    if (reader.position >= reader.fill && !refill(stream)) break;
+    std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, reader.fill - reader.position));
+    const unsigned char* begin = reader.buffer.data() + reader.position;
+    out.append(reinterpret_cast<const char*>(begin), n);
+    input_line += static_cast<int>(std::count(begin, begin + n, '\n'));
+    reader.position += n;
+    count -= n;
+  }
+  reader.last_delivered = -1;
+}
+
 // Scans the rest of a control word (control mode) or a text run (text mode) into text.
 void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
   bool numeric = false;
@@ -149,6 +218,10 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
       text.push_back(static_cast<char>(x));
       take_text_run(text);
     } else if (!numeric) {
+      if ((is_digit(x) || x == '-') && text == "\\bin") {
+        scan_raw_count(stream, x, text);
+        return;
+      }
       if (is_digit(x) || x == '-') numeric = true;
       text.push_back(static_cast<char>(x));
     } else if (is_digit(x)) {
@@ -247,6 +320,13 @@ Word* read_word_tree(std::FILE* stream) {
     text.clear();
     read_word(stream, c, text);
     append(open.back(), word_create(text.data(), text.size()));
+    if (reader.raw_count != 0) {
+      std::uint64_t count = reader.raw_count;
+      reader.raw_count = 0;
+      text.clear();
+      read_raw_bytes(stream, count, text);
+      if (!text.empty()) append(open.back(), word_create_raw(text.data(), text.size()));
+    }
   }
   while (open.size() > 1) {
     open.back().group->child = open.back().first;

@@ -228,6 +228,22 @@ Word* word_create(const char* text) {
   return word_create(text, text == nullptr ? 0 : std::strlen(text));
 }
 
+Word* word_create_raw(const char* bytes, std::size_t length) {
+  std::string text = "\\ " + std::to_string(length) + ':';
+  text.append(bytes, length);
+  return word_create(text.data(), text.size());
+}
+
+const char* raw_word_data(const char* text, std::size_t& length) {
+  if (text == nullptr || text[0] != '\\' || text[1] != ' ') return nullptr;
+  std::size_t n = 0;
+  const char* p = text + 2;
+  for (; *p >= '0' && *p <= '9'; ++p) n = n * 10 + static_cast<std::size_t>(*p - '0');
+  if (*p != ':') return nullptr;
+  length = n;
+  return p + 1;
+}
+
 const char* word_text(const Word* w) {
   REQUIRE_PARAM(w, "word");
   if (w->hash_index == 0) return nullptr;
@@ -259,6 +275,18 @@ void write_dump_indent() {
   for (int i = 0; i < dump_indent; i += 2) out_write(". ", 2);
 }
 
+// A raw-data word: "<N bytes: " and the bytes in hexadecimal, then "> ".
+void dump_raw_word(const char* bytes, std::size_t length) {
+  static const char digits[] = "0123456789abcdef";
+  out_printf("<%zu bytes: ", length);
+  for (std::size_t i = 0; i < length; ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    out_char(digits[b >> 4]);
+    out_char(digits[b & 15]);
+  }
+  out_write("> ", 2);
+}
+
 }  // namespace
 
 void dump_word_tree(const Word* w) {
@@ -286,6 +314,11 @@ void dump_word_tree(const Word* w) {
     levels.back() = n->next;
     if (n->hash_index != 0) {
       const char* text = hash_lookup(n->hash_index);
+      std::size_t length;
+      if (const char* bytes = raw_word_data(text, length)) {
+        dump_raw_word(bytes, length);
+        continue;
+      }
       out_char('"');
       if (text != nullptr) out_text(text);
       out_write("\" ", 2);

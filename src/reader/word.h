@@ -46,6 +46,12 @@ unsigned long hash_count();
 Word* word_create(const char* text);                       // nullptr: a group node
 Word* word_create(const char* text, std::size_t length);
 const char* word_text(const Word* w);                      // nullptr for a group
+// A raw-data word: the bytes that follow \binN, any bytes at all. Its text begins with a
+// backslash and a space, which no other word's text does, so every reader of word texts
+// takes it for a control word that it does not know.
+Word* word_create_raw(const char* bytes, std::size_t length);
+// The bytes of a raw-data word's text and their number; nullptr for any other text.
+const char* raw_word_data(const char* text, std::size_t& length);
 void word_free_tree(Word* w);
 void dump_word_tree(const Word* w);
 Word* prune_word_tree(Word* w);

@@ -255,12 +255,15 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
       bool takes_argument = tag == tag_font_begin || tag == tag_fontsize_begin ||
                             tag == tag_fontsize_end || tag == tag_foreground_begin ||
                             tag == tag_background_begin || tag == tag_expand_begin ||
-                            tag == tag_fonttable_fontname || tag == tag_unisymbol_print;
+                            tag == tag_fonttable_fontname || tag == tag_unisymbol_print ||
+                            tag == tag_link_begin || tag == tag_link_end;
       // The font number goes in through substitute_number.
       char* numbered = tag == tag_fonttable_fontnr ? substitute_number(p->tags[t], 1) : nullptr;
       const char* text = tag == tag_fonttable_fontnr ? numbered : p->tags[t];
       out_capture_begin();
-      int status = takes_argument ? print_tag(text, {"1"}) : print_tag(text);
+      int status = tag == tag_anchor      ? print_tag(text, {"1", "1"})
+                   : takes_argument ? print_tag(text, {"1"})
+                                    : print_tag(text);
       out_capture_end();
       mem_free(numbered);
       EXPECT_EQ(status, 0) << tag_name(tag);

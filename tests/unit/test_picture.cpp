@@ -53,6 +53,8 @@ class PictureFiles : public ::testing::Test {
     fs::remove_all(dir_);
     reset_conversion_state();
     opt_nopict = 0;
+    opt_output_file = nullptr;
+    opt_picture_prefix = nullptr;
     current_personality = saved_personality_;
     personality_destroy(personality_);
   }
@@ -157,28 +159,89 @@ TEST_F(PictureFiles, NoPictureOptionKeepsTheCommentOnly) {
 }
 
 TEST_F(PictureFiles, AFileThatCannotBeMadeUsesUpItsNumber) {
-  fs::create_directory("pict001.png");
+  opt_picture_prefix = "later/";  // a folder that does not exist yet
   start_picture(7, 1, 1);
   out_capture_begin();
   write_picture_data("0102", file_);
   EXPECT_EQ(file_, nullptr);
+  EXPECT_EQ(conversion_state.picture_number, 2);
+  fs::create_directory("later");
   write_picture_data("0304", file_);
   ASSERT_NE(file_, nullptr);
   finish_picture(file_);
   std::string out = out_capture_end();
-  EXPECT_NE(out.find("<img src=\"pict002.png\">"), std::string::npos) << out;
+  EXPECT_NE(out.find("<img src=\"later/pict002.png\">"), std::string::npos) << out;
   const std::vector<unsigned char> expected = {0x03, 0x04};
-  EXPECT_EQ(file_bytes("pict002.png"), expected);
+  EXPECT_EQ(file_bytes("later/pict002.png"), expected);
 }
 
-TEST_F(PictureFiles, AnExistingFileIsReplaced) {
+TEST_F(PictureFiles, AnExistingFileIsNeverReplaced) {
   {
     std::ofstream old("pict001.png", std::ios::binary);
-    old << "an older and longer file";
+    old << "an older file";
   }
+  fs::create_directory("pict002.png");
   start_picture(7, 1, 1);
-  write_words({"ff"});
-  EXPECT_EQ(file_bytes("pict001.png"), std::vector<unsigned char>{0xFF});
+  std::string out = write_words({"ff"});
+  EXPECT_NE(out.find("<img src=\"pict003.png\">"), std::string::npos) << out;
+  EXPECT_EQ(file_bytes("pict003.png"), std::vector<unsigned char>{0xFF});
+  EXPECT_EQ(fs::file_size("pict001.png"), 13u);
+  EXPECT_EQ(conversion_state.picture_number, 4);
+}
+
+TEST_F(PictureFiles, RawBytesAreWrittenUnchanged) {
+  start_picture(6, 1, 1);
+  const char bytes[] = {'\xff', '\xd8', '\0', '{', '\\', '}', '\r', '\n'};
+  out_capture_begin();
+  write_picture_bytes(bytes, sizeof bytes, file_);
+  finish_picture(file_);
+  out_capture_end();
+  EXPECT_EQ(file_bytes("pict001.jpg"), std::vector<unsigned char>(bytes, bytes + sizeof bytes));
+}
+
+TEST_F(PictureFiles, DeviceIndependentBitmapGetsItsFileHeader) {
+  // A 1x1 bitmap of 1 bit per pixel: 40-byte header, two palette colours, one row.
+  std::string dib =
+      "28000000" "01000000" "01000000" "0100" "0100" "00000000" "04000000"
+      "00000000" "00000000" "00000000" "00000000" "00000000" "ffffff00" "80000000";
+  start_picture(9, 1, 1);
+  write_words({dib.substr(0, 30).c_str(), dib.substr(30).c_str()});
+  std::vector<unsigned char> bytes = file_bytes("pict001.bmp");
+  ASSERT_EQ(bytes.size(), 14u + 52u);
+  const std::vector<unsigned char> header = {'B', 'M', 66, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0};
+  EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 14), header);
+  EXPECT_EQ(bytes[14], 0x28);
+  EXPECT_EQ(bytes.back(), 0x00);
+}
+
+TEST_F(PictureFiles, PrefixAndLinkFollowTheOutputFileAndTheOption) {
+  fs::create_directories("out/sub");
+  fs::create_directory("imgs");
+  struct Case {
+    const char* output;  // nullptr: standard output
+    const char* prefix;  // nullptr: the default
+    const char* file;    // the file made
+    const char* link;    // how the output names it
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "pict001.png", "pict001.png"},
+      {"out/doc.html", nullptr, "out/pict001.png", "pict001.png"},
+      {"out/doc.html", "imgs", "imgs/pict001.png", "../imgs/pict001.png"},
+      {"out/sub/doc.html", "out/fig-", "out/fig-001.png", "../fig-001.png"},
+      {nullptr, "out/sub/", "out/sub/pict001.png", "out/sub/pict001.png"},
+      {"doc.html", "out/my pict", "out/my pict001.png", "out/my%20pict001.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    opt_output_file = c.output;
+    opt_picture_prefix = c.prefix;
+    conversion_state.picture_number = 1;
+    start_picture(7, 1, 1);
+    std::string out = write_words({"00"});
+    EXPECT_TRUE(fs::exists(c.file));
+    EXPECT_EQ(out.substr(out.find("<img")), std::string("<img src=\"") + c.link + "\">");
+    fs::remove(c.file);
+  }
 }
 
 }  // namespace

@@ -80,6 +80,39 @@ TEST(Tokenizer, NulBytesAreDroppedInsideWords) {
   EXPECT_EQ(tokens(std::string("a\0b \\f\0" "1", 8)), "ab| |\\f1");
 }
 
+// The bytes after \binN are one word of raw data, taken as they stand in the file; a
+// negative or missing count takes none, and a count past the end takes what is there.
+TEST(Tokenizer, BinaryDataIsOneRawWord) {
+  struct Case {
+    std::string input;
+    std::string words;  // raw words shown as <bytes>
+  };
+  const Case cases[] = {
+      {std::string("\\bin4 {\\\0}x", 11), std::string("\\bin4|<{\\\0}>|x", 14)},
+      {"\\bin2\r\n\\\ny", "\\bin2|<\r\n>|\\par|y"},
+      {"\\bin3}", "\\bin3|<}>"},
+      {"\\bin12 ab", "\\bin12|<ab>"},
+      {"\\bin-4 ab", "\\bin-4|ab"},
+      {"\\bin0 ab", "\\bin0|ab"},
+      {"\\bin99999999999999999999999 ab", "\\bin99999999999999999999999|<ab>"},
+      {"\\bin", "\\bin"},
+      {"\\binary1 x", "\\binary1|x"},
+  };
+  for (const Case& c : cases) {
+    Word* root = read_text(c.input);
+    std::string out;
+    for (const Word* w = root; w != nullptr; w = w->next) {
+      if (!out.empty()) out += '|';
+      std::size_t length;
+      const char* text = word_text(w);
+      const char* bytes = raw_word_data(text, length);
+      out += bytes != nullptr ? '<' + std::string(bytes, length) + '>' : std::string(text);
+    }
+    EXPECT_EQ(out, c.words) << "input: " << c.input;
+    if (root != nullptr) word_free_tree(root);
+  }
+}
+
 // A line feed after an escaped backslash is an ordinary line feed; only a lone
 // backslash before a line feed makes a paragraph break.
 TEST(Tokenizer, EscapedBackslashBeforeLineFeedIsNotAParagraph) {

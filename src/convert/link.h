@@ -1,0 +1,25 @@
+// Hyperlinks, bookmarks and link targets as the output holds them.
+#pragma once
+
+#include <string>
+
+// A link target as it may stand in a URL: space, quotation mark, <, >, backslash, ^, `,
+// {, |, }, control characters and the UTF-8 bytes of characters beyond ASCII
+// percent-encoded; every other byte unchanged.
+std::string percent_encode(const std::string& target);
+// A target or file name as it goes into a tag: percent-encoded, then through the
+// character map, so that it can neither break out of the tag nor change its meaning.
+std::string escape_target(const std::string& target);
+
+// The field handler asks for a hyperlink; the walk begins it once the handler returned.
+void request_link(const std::string& target);
+bool link_requested();
+// Writes the requested link: link_begin with the target when the personality sets it
+// (returns true: the link is open until end_link), otherwise hyperlink_begin, the target
+// and hyperlink_end (returns false).
+bool begin_requested_link();
+// link_end with the target of the innermost open link.
+void end_link();
+
+// A bookmark: the anchor tag with the name, when the personality sets it.
+void write_anchor(const std::string& name);
