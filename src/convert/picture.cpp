@@ -138,10 +138,6 @@ void write_decoded_bytes(const char* text, std::FILE* file) {
   write_picture_file_bytes(bytes.data(), pairs, file);
 }
 
-bool picture_has_size() {
-  const ConversionState& s = conversion_state;
-  return s.picture_width != 0 && s.picture_height != 0 && s.picture_depth != 0;
-}
 
 void write_picture_comment() {
   const ConversionState& s = conversion_state;
@@ -160,14 +156,16 @@ void write_picture_data(const char* text, std::FILE*& picture_file) {
   if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
   if (text[0] == ' ') return;
   write_picture_comment();
-  if (picture_has_size() && picture_file != nullptr) write_decoded_bytes(text, picture_file);
+  // The data is written whatever the size words say: many writers give only the
+  // displayed size (\picwgoal), and the bytes are the picture all the same.
+  if (picture_file != nullptr) write_decoded_bytes(text, picture_file);
 }
 
 void write_picture_bytes(const char* bytes, std::size_t length, std::FILE*& picture_file) {
   REQUIRE_PARAM(bytes, "convert");
   if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
   write_picture_comment();
-  if (picture_has_size() && picture_file != nullptr)
+  if (picture_file != nullptr)
     write_picture_file_bytes(reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
 }
 

@@ -114,14 +114,14 @@ TEST_F(PictureFiles, MetafileModeAndZeroSizes) {
   EXPECT_EQ(out,
             "<!--picture data found, WMF type is MM_TWIPS, picture dimensions are 3 by 0, "
             "depth 8--><img src=\"pict001.wmf\">");
-  // A zero height writes no bytes, but the file is made.
-  ASSERT_TRUE(fs::exists("pict001.wmf"));
-  EXPECT_EQ(fs::file_size("pict001.wmf"), 0u);
+  // Sizes of zero (given by many writers, who set only the displayed size) keep no
+  // byte from the file.
+  EXPECT_EQ(fs::file_size("pict001.wmf"), 2u);
 
   start_picture(1, 3, 4);
   conversion_state.picture_depth = 0;
   write_words({"0102"});
-  EXPECT_EQ(fs::file_size("pict002.wmf"), 0u);
+  EXPECT_EQ(fs::file_size("pict002.wmf"), 2u);
 }
 
 TEST_F(PictureFiles, NumbersGrowPastThreeDigitsAndStopAtTheLargestNumber) {
