@@ -9,6 +9,7 @@
 #include "charset/decoder.h"
 #include "charset/fonts.h"
 #include "convert/dispatch.h"
+#include "convert/handlers.h"
 #include "convert/link.h"
 #include "convert/picture.h"
 #include "convert/state.h"
