@@ -1,10 +1,13 @@
 #include "charset/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "charset/codepage_names.h"
 #include "driver/diag.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
@@ -179,6 +182,53 @@ void select_code_page(const char* source) {
   current_converter = converter_open(target_encoding, source);
 }
 
+CharsetConverter open_code_page(std::int32_t number) {
+  CharsetConverter c = converter_open(target_encoding, code_page_source(number).c_str());
+  if (!converter_is_valid(c)) {
+    // One message per code page, however much text it has.
+    static std::vector<std::int32_t> reported;
+    if (std::find(reported.begin(), reported.end(), number) == reported.end()) {
+      reported.push_back(number);
+      report_unknown_code_page(number);
+    }
+  }
+  return c;
+}
+
+std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes) {
+  std::string text;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  for (std::size_t i = 0; i < n;) {
+    ByteDecoding d = decode_byte(c, b[i]);
+    if (d.kind == ByteDecoding::character) {
+      if (!is_stripped_control(d.code_point)) text += d.utf8;
+      ++i;
+      continue;
+    }
+    if (d.kind != ByteDecoding::lead) {
+      ++i;  // no character: left out
+      continue;
+    }
+    std::size_t length = 2;
+    std::int32_t code_point = 0;
+    char utf8[8];
+    SequenceResult r = SequenceResult::invalid;
+    for (; i + length <= n && length <= 4; ++length) {
+      r = decode_sequence(c, b + i, length, &code_point, utf8);
+      if (r != SequenceResult::incomplete) break;
+    }
+    if (r == SequenceResult::complete) {
+      if (!is_stripped_control(code_point)) text += utf8;
+      i += length;
+    } else {
+      text += "\xEF\xBF\xBD";  // U+FFFD for the lead byte; the rest is read again
+      ++i;
+    }
+  }
+  return text;
+}
+
 bool is_stripped_control(std::int32_t code_point) {
   if (code_point < 0x20) return code_point != '\t' && code_point != '\n' && code_point != '\f';
   return code_point >= 0x7F && code_point <= 0x9F;
@@ -291,10 +341,8 @@ MIVRA_HANDLER(handle_pca) {
 
 MIVRA_HANDLER(handle_ansicpg) {
   (void)w, (void)alignment, (void)has_param;
-  char source[16];
-  std::snprintf(source, sizeof source, "cp%ld", static_cast<long>(param));
-  source[7] = '\0';  // encoding names are cut to seven characters
-  select_code_page(source);
+  if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
+  current_converter = open_code_page(param);
   return HandlerResult::go_on;
 }
 

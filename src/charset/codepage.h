@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "charset/converter.h"
 #include "convert/handler.h"
@@ -14,6 +15,9 @@ extern CharsetConverter saved_converter;
 
 // Replaces current_converter by one for the source encoding (closing the old one).
 void select_code_page(const char* source);
+// Opens a converter for an RTF code-page number; an unknown number is reported once and
+// gives the invalid converter (the default code page).
+CharsetConverter open_code_page(std::int32_t number);
 
 // The decoding of one document byte by a converter.
 struct ByteDecoding {
@@ -39,6 +43,8 @@ bool is_stripped_control(std::int32_t code_point);
 // The text written for a character: the character map's entry, unisymbol_print above
 // ASCII, or its UTF-8; "" for a control character, which is not written.
 const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8);
+// Document bytes (a font name) converted to UTF-8 through c, control characters left out.
+std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes);
 // The text to write for one document byte, or nullptr for nothing.
 const char* translate_char(const OutputPersonality* p, CharsetConverter c, int code);
 // The message for a byte that the code page cannot convert.

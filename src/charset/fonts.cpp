@@ -12,11 +12,13 @@
 
 #include "attr/attr.h"
 #include "charset/codepage.h"
+#include "charset/codepage_names.h"
 #include "charset/converter.h"
 #include "convert/handlers.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
 #include "personality/output.h"
+#include "reader/parse.h"
 #include "reader/word.h"
 
 namespace {
@@ -30,6 +32,11 @@ constexpr std::size_t max_font_name = 16383;
 std::vector<FontEntry> font_table;
 // Number -> index of the first row with that number (the row that counts).
 std::unordered_map<std::int32_t, std::size_t> first_row_of;
+// Name -> index of the first row with that name (fonts named by name in the attributes).
+std::unordered_map<std::string, std::size_t> first_row_named;
+// The code page a font put in force ("SYMBOL", "cp1253", "cp932" ...); empty while the
+// document's own is in force.
+std::string font_source;
 
 // The document's converter put aside while a symbol or Greek font is in force
 // was the invalid one (no code page named: cp1252 character by character).
@@ -62,28 +69,88 @@ DecimalText decimal(std::int32_t value) {
   return d;
 }
 
-// Collects the name of one declaration group whose first word is child.
-std::string collect_font_name(const Word* child) {
-  std::string name;
-  for (const Word* w = child->next; w != nullptr; w = w->next) {
-    const char* text = word_text(w);
-    if (text == nullptr || text[0] == '\\') continue;
-    std::size_t length = std::strlen(text);
-    if (name.size() + length > max_font_name) {
-      out_text("Invalid font table entry\n");
-      name.clear();
-      continue;
-    }
-    name.append(text, length);
-  }
-  std::size_t semicolon = name.find(';');
-  if (semicolon != std::string::npos) name.erase(semicolon);
-  return name;
+// One font declaration as the font table gives it: a group per font ({\f0\fswiss
+// Helvetica;}, with \fN anywhere in it, as Word's theme fonts have it), or a run of words
+// in the table itself ({\fonttbl\f0\fswiss Helvetica;\f1 Menlo;}).
+struct Declaration {
+  bool numbered = false;
+  bool name_ended = false;
+  std::int32_t number = 0;
+  std::int32_t charset = -1;
+  std::int32_t code_page = 0;  // \cpgN
+  std::string name;            // bytes in the font's code page
+};
+
+bool starts_with_number(const char* p) {
+  if (*p == '-') ++p;
+  return *p >= '0' && *p <= '9';
 }
 
-void add_font(std::int32_t number, std::string name) {
-  first_row_of.emplace(number, font_table.size());
-  font_table.push_back(FontEntry{number, std::move(name)});
+// \fN, \fcharsetN, \cpgN: the number after a word's name, or false.
+bool numbered_word(const char* text, const char* name, std::int32_t* value) {
+  std::size_t length = std::strlen(name);
+  if (text[0] != '\\' || std::strncmp(text + 1, name, length) != 0) return false;
+  if (!starts_with_number(text + 1 + length)) return false;
+  *value = parse_font_number(text + 1 + length);
+  return true;
+}
+
+void append_name(Declaration& d, const char* bytes, std::size_t length) {
+  if (d.name_ended) return;
+  const char* semicolon = static_cast<const char*>(std::memchr(bytes, ';', length));
+  if (semicolon != nullptr) {
+    length = static_cast<std::size_t>(semicolon - bytes);
+    d.name_ended = true;
+  }
+  if (d.name.size() + length > max_font_name) {
+    out_text("Invalid font table entry\n");  // the name starts again after this piece
+    d.name.clear();
+    return;
+  }
+  d.name.append(bytes, length);
+}
+
+// Reads one word of a declaration.
+void read_declaration_word(Declaration& d, const char* text) {
+  std::int32_t value;
+  if (text[0] != '\\') {
+    append_name(d, text, std::strlen(text));
+  } else if (text[1] == '\'' && text[2] != '\0' && text[3] != '\0') {
+    char byte = static_cast<char>(hex_pair_value(text + 2));
+    append_name(d, &byte, 1);
+  } else if (text[1] == '\\' || text[1] == '{' || text[1] == '}') {
+    append_name(d, text + 1, 1);
+  } else if (numbered_word(text, "fcharset", &value)) {
+    d.charset = value;
+  } else if (numbered_word(text, "cpg", &value)) {
+    d.code_page = value;
+  } else if (!d.numbered && numbered_word(text, "f", &value)) {
+    d.numbered = true;
+    d.number = value;
+  }
+}
+
+// The code page a declaration's text is in: \cpg first, then the character set.
+std::int32_t declared_code_page(const Declaration& d) {
+  if (d.code_page != 0) return d.code_page;
+  return d.charset >= 0 ? charset_code_page(d.charset) : 0;
+}
+
+std::string name_in_utf8(const std::string& bytes, std::int32_t code_page) {
+  bool ascii = true;
+  for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return bytes_to_utf8(invalid_converter, bytes);  // drops control characters
+  if (code_page == 0) return bytes_to_utf8(current_converter, bytes);
+  CharsetConverter own = open_code_page(code_page);
+  std::string text = bytes_to_utf8(own, bytes);
+  if (converter_is_valid(own)) converter_close(own);
+  return text;
+}
+
+void add_font(FontEntry font) {
+  first_row_of.emplace(font.number, font_table.size());
+  first_row_named.emplace(font.name, font_table.size());
+  font_table.push_back(std::move(font));
 }
 
 void write_font_row(std::int32_t number, const std::string& name) {
@@ -97,6 +164,26 @@ void write_font_row(std::int32_t number, const std::string& name) {
   // Font names come from the document: escape them like document text.
   std::string shown = mapped_text(name.c_str());
   write_tag(tag_fonttable_fontname, {shown.c_str()});
+}
+
+// Writes the row of a finished declaration and keeps the font.
+void finish_declaration(Declaration& d) {
+  if (d.numbered) {
+    std::int32_t code_page = declared_code_page(d);
+    FontEntry font{d.number, name_in_utf8(d.name, code_page), code_page};
+    write_font_row(font.number, font.name);
+    add_font(std::move(font));
+  }
+  d = Declaration{};
+}
+
+void read_declaration_group(const Word* first) {
+  Declaration d;
+  for (const Word* w = first; w != nullptr; w = w->next) {
+    const char* text = word_text(w);
+    if (text != nullptr) read_declaration_word(d, text);  // nested groups say no name
+  }
+  finish_declaration(d);
 }
 
 void write_font_summary() {
@@ -122,8 +209,9 @@ const FontEntry* find_font(std::int32_t number) {
   return found == first_row_of.end() ? nullptr : &font_table[found->second];
 }
 
-// Puts the document's converter aside (once) and opens the font's own.
-void switch_to_font_charset(const char* source) {
+// Puts the document's converter aside (once) and puts opened, the converter of the
+// font's code page source, in its place.
+void switch_to_font_converter(const std::string& source, CharsetConverter opened) {
   bool put_aside = converter_is_valid(saved_converter) || saved_converter_is_default;
   if (put_aside) {
     if (converter_is_valid(current_converter))
@@ -133,7 +221,13 @@ void switch_to_font_charset(const char* source) {
   } else {
     saved_converter_is_default = true;
   }
-  current_converter = converter_open("UTF-8", source);
+  current_converter = opened;
+  font_source = source;
+}
+
+void switch_to_font_charset(const std::string& source) {
+  if (source == font_source) return;  // in force already
+  switch_to_font_converter(source, converter_open("UTF-8", source.c_str()));
 }
 
 void restore_document_charset() {
@@ -148,6 +242,16 @@ void restore_document_charset() {
     converter_invalidate(&current_converter);
   }
   saved_converter_is_default = false;
+  font_source.clear();
+}
+
+// The font an attribute names: by number when the personality writes a font table,
+// by name otherwise; nullptr for a family name or an unknown font.
+const FontEntry* font_for_attribute(const char* text) {
+  if (tag_is_set(tag_fonttable_begin))
+    return starts_with_number(text) ? find_font(parse_font_number(text)) : nullptr;
+  auto found = first_row_named.find(text);
+  return found == first_row_named.end() ? nullptr : &font_table[found->second];
 }
 
 HandlerResult push_family(const char* fonts) {
@@ -159,33 +263,54 @@ HandlerResult push_family(const char* fonts) {
 
 void process_font_table(Word* first) {
   write_tag(tag_fonttable_begin);
+  Declaration flat;  // declarations written in the table itself, without groups
   for (const Word* w = first; w != nullptr; w = w->next) {
-    if (word_text(w) != nullptr || w->child == nullptr) continue;
-    const char* head = word_text(w->child);
-    if (head == nullptr || head[0] != '\\' || head[1] != 'f') continue;
-    std::int32_t number = parse_font_number(head + 2);
-    std::string name = collect_font_name(w->child);
-    write_font_row(number, name);
-    add_font(number, std::move(name));
+    const char* text = word_text(w);
+    if (text == nullptr) {
+      if (w->child != nullptr && !flat.numbered) read_declaration_group(w->child);
+      continue;
+    }
+    std::int32_t number;
+    if (flat.numbered && numbered_word(text, "f", &number)) finish_declaration(flat);
+    read_declaration_word(flat, text);
+    if (flat.name_ended) finish_declaration(flat);
   }
+  finish_declaration(flat);
   write_tag(tag_fonttable_end);
   write_font_summary();
 }
 
 void select_font_charset(const char* font_text) {
-  if (font_text != nullptr && std::strstr(font_text, "Symbol") != nullptr)
-    switch_to_font_charset("SYMBOL");
-  else if (font_text != nullptr && std::strstr(font_text, "Greek") != nullptr)
-    switch_to_font_charset("cp1253");
-  else
+  if (font_text == nullptr) {
     restore_document_charset();
+    return;
+  }
+  const FontEntry* font = font_for_attribute(font_text);
+  const char* name = font != nullptr ? font->name.c_str() : font_text;
+  if (std::strstr(name, "Symbol") != nullptr) {
+    switch_to_font_charset("SYMBOL");
+  } else if (std::strstr(name, "Greek") != nullptr) {
+    switch_to_font_charset("cp1253");
+  } else if (font != nullptr && font->code_page != 0) {
+    std::string source = code_page_source(font->code_page);
+    if (source == font_source) return;
+    CharsetConverter opened = open_code_page(font->code_page);
+    if (converter_is_valid(opened))
+      switch_to_font_converter(source, opened);
+    else
+      restore_document_charset();  // a code page we do not have: the document's
+  } else {
+    restore_document_charset();
+  }
 }
 
 void reset_font_table() {
   font_table.clear();
   font_table.shrink_to_fit();
   first_row_of.clear();
+  first_row_named.clear();
   saved_converter_is_default = false;
+  font_source.clear();
 }
 
 MIVRA_HANDLER(handle_fonttbl) {

@@ -8,7 +8,8 @@ struct Word;
 
 struct FontEntry {
   std::int32_t number;
-  std::string name;
+  std::string name;             // UTF-8
+  std::int32_t code_page = 0;   // from \fcharset or \cpg; 0: the document's
 };
 
 void process_font_table(Word* first);

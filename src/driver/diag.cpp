@@ -20,6 +20,11 @@ void end_run(int status) {
 
 void report_warning(const char* text) { std::fprintf(stderr, "Warning: %s\n", text); }
 
+void report_unknown_code_page(long number) {
+  std::fprintf(stderr, "Warning: unknown code page %ld; its text is read as code page 1252\n",
+               number);
+}
+
 void report_error(const char* text) {
   std::fprintf(stderr, "Error (line %d): %s\n", input_line, text);
   end_run(10);

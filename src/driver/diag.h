@@ -10,6 +10,8 @@
 void report_warning(const char* text);
 // "Error (line %d): %s\n" with input_line on standard error; ends with status 10.
 [[noreturn]] void report_error(const char* text);
+// "Warning: unknown code page %ld; its text is read as code page 1252\n".
+void report_unknown_code_page(long number);
 // "Usage: %s\n" with the usage text on standard error; ends with status 253.
 [[noreturn]] void print_usage();
 // The usage line followed by the list of every option, on standard error; status 253.
