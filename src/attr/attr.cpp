@@ -39,6 +39,7 @@ struct CountedAllocator {
 struct AttrEntry {
   char* param;  // private copy (mem_strdup), or nullptr
   AttrKind kind;
+  bool shown;  // its begin tag is in the output and its end tag is still owed
 };
 
 // A stack costs only what it holds: entries grow on demand up to the capacity.
@@ -56,6 +57,12 @@ struct AttrStack {
 
 AttrStack* first_attr_stack = nullptr;
 AttrStack* current_attr_stack = nullptr;
+// While set, attributes switched on are recorded but their begin tags wait for
+// attr_show_hidden (between two paragraph blocks, where no span may stand).
+bool deferring = false;
+// The outermost stack that showing and hiding reach: a note's text starts afresh,
+// without the attributes of the sentence that holds the note.
+AttrStack* visible_base = nullptr;
 
 // Leading decimal number of text (optional sign, then digits), saturating at
 // the int range; no digits gives 0.
@@ -155,7 +162,7 @@ void write_attribute(int kind, const char* param, bool begin) {
 void remove_top(AttrStack* stack, bool write_end) {
   AttrEntry& top = stack->entries.back();
   if (top.kind == attr_font) stack->font_positions.pop_back();
-  if (write_end) write_attribute_end(top.kind, top.param);
+  if (write_end && top.shown) write_attribute_end(top.kind, top.param);
   mem_free(top.param);
   stack->entries.pop_back();
 }
@@ -222,8 +229,8 @@ void push_attribute(AttrKind kind, const char* param) {
     entries.reserve(grown);
   }
   if (kind == attr_font) stack->font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
-  entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind});
-  write_attribute_begin(kind, param);
+  entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, !deferring});
+  if (!deferring) write_attribute_begin(kind, param);
 }
 
 int pop_attribute(AttrKind kind) {
@@ -292,6 +299,7 @@ void restate_attributes() {
     report_warning("no stack to pop from");
     return;
   }
+  if (deferring) return;  // they are begun again with the next block
   for (const AttrEntry& entry : current_attr_stack->entries)
     write_attribute_begin(entry.kind, entry.param);
 }
@@ -300,6 +308,39 @@ void write_attribute_begin(int kind, const char* param) { write_attribute(kind, 
 
 void write_attribute_end(int kind, const char* param) { write_attribute(kind, param, false); }
 
+void attr_set_deferring(bool on) { deferring = on; }
+
+void* attr_set_visible_base(void* base) {
+  void* previous = visible_base;
+  visible_base = static_cast<AttrStack*>(base);
+  return previous;
+}
+
+void* attr_current_stack() { return current_attr_stack; }
+
+void attr_hide_shown() {
+  for (AttrStack* stack = current_attr_stack; stack != nullptr; stack = stack->prev) {
+    for (auto it = stack->entries.rbegin(); it != stack->entries.rend(); ++it) {
+      if (!it->shown) continue;
+      write_attribute_end(it->kind, it->param);
+      it->shown = false;
+    }
+    if (stack == visible_base) break;
+  }
+}
+
+void attr_show_hidden() {
+  AttrStack* stack = current_attr_stack;
+  while (stack != nullptr && stack != visible_base && stack->prev != nullptr) stack = stack->prev;
+  for (; stack != nullptr; stack = stack->next) {
+    for (AttrEntry& entry : stack->entries) {
+      if (entry.shown) continue;
+      write_attribute_begin(entry.kind, entry.param);
+      entry.shown = true;
+    }
+  }
+}
+
 void reset_attr_stacks() {
   while (current_attr_stack != nullptr) {
     AttrStack* closed = current_attr_stack;
@@ -307,4 +348,6 @@ void reset_attr_stacks() {
     free_stack(closed);
   }
   first_attr_stack = nullptr;
+  deferring = false;
+  visible_base = nullptr;
 }

@@ -57,5 +57,15 @@ const char* find_font_in_effect();
 void restate_attributes();
 void write_attribute_begin(int kind, const char* param);
 void write_attribute_end(int kind, const char* param);
+// Paragraph blocks: while deferring, attributes switched on are recorded without their
+// begin tags; attr_hide_shown ends the tags shown (innermost first) without dropping the
+// attributes, attr_show_hidden begins the hidden ones again (outermost first). Both reach
+// down to the visible base, a stack from attr_current_stack (nullptr: every stack);
+// attr_set_visible_base returns the base it replaces.
+void attr_set_deferring(bool on);
+void attr_hide_shown();
+void attr_show_hidden();
+void* attr_current_stack();
+void* attr_set_visible_base(void* base);
 // Drops every stack (end of a conversion).
 void reset_attr_stacks();

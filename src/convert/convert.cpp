@@ -8,9 +8,11 @@
 #include "charset/codepage.h"
 #include "charset/decoder.h"
 #include "charset/fonts.h"
+#include "convert/block.h"
 #include "convert/dispatch.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
+#include "convert/footnote.h"
 #include "convert/picture.h"
 #include "convert/state.h"
 #include "driver/diag.h"
@@ -70,6 +72,7 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
   walk.next_word = first;
   if (!walks.empty()) walk.unicode_skip_count = walks.back().unicode_skip_count;
   walks.push_back(walk);
+  structure_group_entered();
 }
 
 void leave_group(GroupWalk& walk) {
@@ -83,6 +86,7 @@ void leave_group(GroupWalk& walk) {
     std::fclose(walk.picture_file);
     walk.picture_file = nullptr;
   }
+  structure_group_leaving();
   if (walk.group_had_cell)
     discard_all_attributes();
   else
@@ -99,10 +103,12 @@ void leave_group(GroupWalk& walk) {
 void begin_content(GroupWalk& walk) {
   start_body();
   start_table_cell();
+  if (!conversion_state.in_picture) paragraph_content();
   if (!walk.paragraph_open) begin_alignment(walk.alignment);
 }
 
 void write_text_word(GroupWalk& walk, const char* s) {
+  if (!conversion_state.in_picture && paragraph_drops_spaces(s)) return;
   begin_content(walk);
   if (conversion_state.in_picture) {
     write_picture_data(s, walk.picture_file);
@@ -150,9 +156,11 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       } else {
         return false;
       }
+      paragraph_set_alignment(walk.alignment);
       return true;
     case 'p':
       if (!is_exactly(n, "pard")) return false;
+      paragraph_reset();
       end_all_attributes();
       if (st.intbl_level != 0) --st.intbl_level;
       end_alignment(walk.alignment);
@@ -161,11 +169,13 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       return true;
     case 'c':
       if (!is_exactly(n, "cell")) return false;
+      structure_close();
       end_table_cell();
       walk.group_had_cell = true;
       return true;
     case 'r':
       if (!is_exactly(n, "row")) return false;
+      structure_close();
       end_table_row();
       return true;
     default:
@@ -205,15 +215,20 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   }
   if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character();
   // \* marks a destination only as the first word of its group; elsewhere it is ignored.
-  // The destinations whose content counts (bookmarks, Word's picture wrapper) go on.
+  // The destinations whose content counts (bookmarks, Word's picture wrapper) go on, and
+  // those read as a whole (list tables, paragraph numbering).
   if (n[0] == '*' && n[1] == '\0')
-    return w != walk.first_word ||
+    return w != walk.first_word || destination_read_whole(w->next) ||
            handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;
+  bool in_body = !conversion_state.in_header;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
+    if (in_body) paragraph_content();
     out_mapped_bytes(n, 1);
     return true;
   }
   if (walk_own_word(walk, n)) return true;
+  if (in_body && (n[0] == '\'' || is_unicode_escape(n)) && !conversion_state.in_picture)
+    paragraph_content();
   if (n[0] == '\'') {
     char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
     write_escaped_char(hex_pair_value(digits));
@@ -326,9 +341,12 @@ void convert_document(Word* root) {
   s.in_table = false;
   reset_decoder();
   // A document without any word converts as an empty document.
+  structure_begin_document();
   if (root != nullptr) convert_tree(root);
   flush_pending_character();
+  structure_end_document();
   finish_table();
+  write_notes();
   if (!opt_inline) {
     write_tag(tag_body_end);
     write_tag(tag_document_end);

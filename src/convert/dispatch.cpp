@@ -10,6 +10,7 @@
 #include "convert/handlers.h"
 #include "driver/options.h"
 #include "personality/output.h"
+#include "reader/word.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ const ControlWordEntry letter_c[] = {
     {"cbpat", nullptr, "Paragraph Shading"},
     {"cellx", nullptr, "Table Definitions"},
     {"cfpat", nullptr, nullptr},
+    {"chftn", handle_chftn, nullptr},
     {"cgrid", nullptr, nullptr},
     {"charrsid", nullptr, "Revision Mark (ignore)"},
     {"clbgbcross", nullptr, nullptr},
@@ -104,6 +106,7 @@ const ControlWordEntry letter_f[] = {
     {"ftech", handle_ftech, nullptr},
     {"field", handle_field, nullptr},
     {"fldinst", handle_skip_group, nullptr},
+    {"footnote", handle_footnote, "footnote"},
     {"footer", handle_skip_group, nullptr},
     {"footerf", handle_skip_group, nullptr},
     {"footerl", handle_skip_group, nullptr},
@@ -123,6 +126,7 @@ const ControlWordEntry letter_h[] = {
 
 const ControlWordEntry letter_i[] = {
     {"i", handle_italic, nullptr},
+    {"ilvl", handle_list_level, nullptr},
     {"info", handle_info, nullptr},
     {"insrsid", nullptr, "Revision Mark (ignore)"},
     {"intbl", handle_intbl, nullptr},
@@ -139,6 +143,10 @@ const ControlWordEntry letter_l[] = {
     {"ldblquote", handle_ldblquote, nullptr},
     {"line", handle_line, nullptr},
     {"lquote", handle_lquote, nullptr},
+    {"ls", handle_list_override, nullptr},
+    {"listoverridetable", handle_listoverridetable, "list override table"},
+    {"listtable", handle_listtable, "list table"},
+    {"listtext", handle_list_marker_text, nullptr},
     kEnd,
 };
 
@@ -157,6 +165,7 @@ const ControlWordEntry letter_n[] = {
 const ControlWordEntry letter_o[] = {
     {"objdata", handle_skip_group, nullptr},
     {"outl", handle_outline, nullptr},
+    {"outlinelevel", handle_outlinelevel, nullptr},
     kEnd,
 };
 
@@ -171,6 +180,8 @@ const ControlWordEntry letter_p[] = {
     {"plain", handle_plain, nullptr},
     {"pngblip", handle_pngblip, nullptr},
     {"pnmetafile", handle_pnmetafile, nullptr},
+    {"pn", handle_pn, nullptr},
+    {"pntext", handle_list_marker_text, nullptr},
     kEnd,
 };
 
@@ -182,7 +193,7 @@ const ControlWordEntry letter_r[] = {
 };
 
 const ControlWordEntry letter_s[] = {
-    {"s", handle_nothing, "style"},
+    {"s", handle_style, "style"},
     {"sect", handle_sect, "section break"},
     {"scaps", handle_small_caps, nullptr},
     {"super", handle_superscript, nullptr},
@@ -191,7 +202,7 @@ const ControlWordEntry letter_s[] = {
     {"strike", handle_strikethrough, nullptr},
     {"striked", handle_double_strikethrough, nullptr},
     {"strikedl", handle_double_strikethrough, nullptr},
-    {"stylesheet", handle_skip_group, "style sheet"},
+    {"stylesheet", handle_stylesheet, "style sheet"},
     {"shp", handle_shape, "drawn shape"},
     kEnd,
 };
@@ -317,6 +328,14 @@ HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignme
 MIVRA_HANDLER(handle_nothing) { return HandlerResult::go_on; }
 
 MIVRA_HANDLER(handle_skip_group) { return HandlerResult::skip_rest; }
+
+bool destination_read_whole(const Word* next) {
+  const char* text = next != nullptr ? word_text(next) : nullptr;
+  if (text == nullptr) return false;
+  for (const char* name : {"\\listtable", "\\listoverridetable", "\\pn"})
+    if (std::strcmp(text, name) == 0) return true;
+  return false;
+}
 
 MIVRA_HANDLER(handle_shape) {
   write_comment("Drawn Shape (ignored--not implemented yet)");

@@ -30,6 +30,20 @@ MIVRA_HANDLER(handle_optional_hyphen);
 // Tables.
 MIVRA_HANDLER(handle_intbl);
 
+// Paragraph structure: styles, lists, notes (src/convert/block.cpp, stylesheet.cpp,
+// list.cpp, footnote.cpp).
+MIVRA_HANDLER(handle_stylesheet);
+MIVRA_HANDLER(handle_style);
+MIVRA_HANDLER(handle_outlinelevel);
+MIVRA_HANDLER(handle_list_override);
+MIVRA_HANDLER(handle_list_level);
+MIVRA_HANDLER(handle_listtable);
+MIVRA_HANDLER(handle_listoverridetable);
+MIVRA_HANDLER(handle_pn);
+MIVRA_HANDLER(handle_list_marker_text);
+MIVRA_HANDLER(handle_footnote);
+MIVRA_HANDLER(handle_chftn);
+
 // Fonts (src/charset/fonts.cpp).
 MIVRA_HANDLER(handle_fonttbl);
 MIVRA_HANDLER(handle_font);

@@ -1,5 +1,6 @@
 // Breaks, special characters and paragraph alignment.
 #include "charset/decoder.h"
+#include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
@@ -20,24 +21,43 @@ HandlerResult line_ending(Tag tag) {
   return HandlerResult::go_on;
 }
 
+// A character, a tab or a line break is content: the paragraph's block opens before it.
+void content_follows() {
+  if (!conversion_state.in_header) paragraph_content();
+}
+
 HandlerResult special_character(Tag tag) {
+  content_follows();
   if (write_if_set(tag)) add_line_length(1);
   return HandlerResult::go_on;
 }
 
 }  // namespace
 
-MIVRA_HANDLER(handle_par) { return line_ending(tag_line_break); }
-MIVRA_HANDLER(handle_line) { return line_ending(tag_line_break); }
-MIVRA_HANDLER(handle_page) { return line_ending(tag_page_break); }
+MIVRA_HANDLER(handle_par) {
+  if (!paragraph_end()) return HandlerResult::go_on;
+  return line_ending(tag_line_break);
+}
+
+MIVRA_HANDLER(handle_line) {
+  content_follows();
+  return line_ending(tag_line_break);
+}
+
+MIVRA_HANDLER(handle_page) {
+  block_close();
+  return line_ending(tag_page_break);
+}
 
 MIVRA_HANDLER(handle_sect) {
+  structure_close();
   write_tag(tag_paragraph_begin);
   return HandlerResult::go_on;
 }
 
 // Tab stops every 8 characters on a fixed-width line.
 MIVRA_HANDLER(handle_tab) {
+  content_follows();
   std::int32_t need = 8 - conversion_state.line_length % 8;
   if (need > 8) need -= 8;  // a negative count (wrapped) still moves to the next stop
   add_line_length(static_cast<std::uint64_t>(need));
@@ -61,6 +81,7 @@ MIVRA_HANDLER(handle_nonbreaking_hyphen) {
 MIVRA_HANDLER(handle_optional_hyphen) { return special_character(tag_chars_optional_hyphen); }
 
 void begin_alignment(Alignment alignment) {
+  if (blocks_carry_alignment()) return;
   if (conversion_state.in_header && alignment != align_left) start_body();
   switch (alignment) {
     case align_right:
@@ -78,6 +99,7 @@ void begin_alignment(Alignment alignment) {
 }
 
 void end_alignment(Alignment alignment) {
+  if (blocks_carry_alignment()) return;
   switch (alignment) {
     case align_right:
       write_tag(tag_align_right_end);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "convert/block.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
 #include "convert/picture_file.h"
@@ -176,6 +177,7 @@ void finish_picture(std::FILE*& picture_file) {
   std::fclose(picture_file);
   picture_file = nullptr;
   std::string link = escape_target(picture_link(conversion_state.picture_file_name));
+  paragraph_content();
   write_tag(tag_imagelink_begin);
   out_text(link.c_str());
   write_tag(tag_imagelink_end);

@@ -1,5 +1,6 @@
 // Tables: RTF marks table paragraphs and cell and row ends; the tags come from here.
 #include "attr/attr.h"
+#include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
@@ -15,6 +16,7 @@ void begin_table() {
   ConversionState& s = conversion_state;
   s.in_table = true;
   s.row_begun = s.row_ended = s.cell_begun = s.cell_ended = false;
+  structure_close();
   open_attr_stack();
   start_body();
   write_tag(tag_table_begin);
@@ -23,6 +25,7 @@ void begin_table() {
 void finish_table() {
   ConversionState& s = conversion_state;
   if (!s.in_table) return;
+  structure_close();
   if (!s.cell_ended) {
     end_all_attributes_quietly();
     write_tag(tag_table_cell_end);

@@ -153,6 +153,13 @@ void out_flush() {
 
 int out_last_byte() { return out_last; }
 
+std::string* out_divert(std::string* target) {
+  out_flush();
+  std::string* previous = out_captured;
+  out_captured = target;
+  return previous;
+}
+
 void out_write(const char* bytes, std::size_t length) {
   if (length == 0) return;
   out_last = static_cast<unsigned char>(bytes[length - 1]);

@@ -50,6 +50,9 @@ void out_flush();
 int out_last_byte();
 // printf-style text into the output stream.
 void out_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Sends the output from here on into target (nullptr: standard output again); returns
+// the target it replaces. What is buffered goes to the old target first.
+std::string* out_divert(std::string* target);
 // Test hook: between these two calls the output goes into a string instead of stdout.
 void out_capture_begin();
 std::string out_capture_end();

@@ -252,17 +252,23 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
     // Every tag must be writable with the arguments its writers give.
     for (int t = 0; t < tag_count; ++t) {
       Tag tag = static_cast<Tag>(t);
-      bool takes_argument = tag == tag_font_begin || tag == tag_fontsize_begin ||
-                            tag == tag_fontsize_end || tag == tag_foreground_begin ||
-                            tag == tag_background_begin || tag == tag_expand_begin ||
-                            tag == tag_fonttable_fontname || tag == tag_unisymbol_print ||
-                            tag == tag_link_begin || tag == tag_link_end;
+      std::size_t arguments = 0;
+      if (tag == tag_font_begin || tag == tag_fontsize_begin || tag == tag_fontsize_end ||
+          tag == tag_foreground_begin || tag == tag_background_begin ||
+          tag == tag_expand_begin || tag == tag_fonttable_fontname ||
+          tag == tag_unisymbol_print || tag == tag_link_begin || tag == tag_link_end ||
+          tag == tag_paragraph_block_begin ||
+          tag == tag_heading_end || tag == tag_numericlist_item_begin)
+        arguments = 1;
+      if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
+      if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
       // The font number goes in through substitute_number.
       char* numbered = tag == tag_fonttable_fontnr ? substitute_number(p->tags[t], 1) : nullptr;
       const char* text = tag == tag_fonttable_fontnr ? numbered : p->tags[t];
       out_capture_begin();
-      int status = tag == tag_anchor      ? print_tag(text, {"1", "1"})
-                   : takes_argument ? print_tag(text, {"1"})
+      int status = arguments == 4                   ? print_tag(text, {"1", "1", "1", "1"})
+                   : arguments == 2 || tag == tag_anchor ? print_tag(text, {"1", "1"})
+                   : arguments == 1                   ? print_tag(text, {"1"})
                                     : print_tag(text);
       out_capture_end();
       mem_free(numbered);
@@ -316,9 +322,13 @@ TEST(ShippedPersonalities, SelectedValues) {
   mem_free(symbol);
 }
 
+// The paragraph-structure tags are in a file of their own, which the cases load on top
+// of the marker personality: with them set, every paragraph is written as a block.
 TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   PersonalityPtr p = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker");
+  PersonalityPtr structure = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker-structure");
   ASSERT_NE(p, nullptr);
+  ASSERT_NE(structure, nullptr);
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     // final_line_end stays unset, so that case outputs end where the document does.
@@ -326,9 +336,9 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
       EXPECT_EQ(p->tags[t], nullptr);
       continue;
     }
-    std::string text = tag_text(p, tag);
+    std::string text = tag_text(structure->tags[t] != nullptr ? structure : p, tag);
     std::string name = std::string("[") + tag_name(tag);
-    EXPECT_TRUE(text == name + "]" || text == name + ":%]") << text;
+    EXPECT_TRUE(text == name + "]" || text == name + ":%]" || text == name + ":%:%]") << text;
   }
   EXPECT_EQ(tag_text(p, tag_font_begin), "[font_begin:%]");
   EXPECT_EQ(tag_text(p, tag_fontsize_end), "[fontsize_end:%]");

@@ -1,0 +1,262 @@
+// Paragraphs as blocks. The paragraph properties follow the groups of the walk; a block
+// opens at the first content of a paragraph, with the kind that its properties give, and
+// closes at \par, at a cell, row, section or table boundary, at the end of the note that
+// holds it, or at the end of the document. The end of an ordinary group closes nothing.
+#include "convert/block.h"
+
+#include <string>
+#include <vector>
+
+#include "attr/attr.h"
+#include "convert/footnote.h"
+#include "convert/handlers.h"
+#include "convert/stylesheet.h"
+#include "personality/output.h"
+
+namespace {
+
+enum class BlockKind { none, plain, paragraph, heading, item };
+
+// What is open in one destination: the main text, or a note.
+struct Destination {
+  BlockKind open = BlockKind::none;
+  int heading_level = 0;
+  OpenLists lists;
+  bool between = false;  // a block has ended and the next has not begun
+  void* attr_base = nullptr;  // the visible base of the attributes to restore
+};
+
+struct GroupFrame {
+  ParagraphProperties properties;
+  bool note = false;              // the group holds a note's text
+  bool note_destination = false;  // ... in a destination of its own
+};
+
+// Which of the new tags the personality sets, read at the start of a conversion.
+struct Vocabulary {
+  bool active = false;  // any of them: the paragraphs are followed at all
+  bool paragraphs = false;
+  bool headings = false;
+  bool lists = false;
+};
+
+Vocabulary vocabulary;
+std::vector<GroupFrame> frames;
+std::vector<Destination> destinations;
+ParagraphProperties outside_groups;
+
+Destination& destination() { return destinations.back(); }
+
+void update_deferring() {
+  const Destination& d = destination();
+  attr_set_deferring(d.open == BlockKind::none && d.between);
+}
+
+const char* alignment_name(Alignment alignment) {
+  switch (alignment) {
+    case align_right: return "right";
+    case align_center: return "center";
+    case align_justify: return "justify";
+    default: return "left";
+  }
+}
+
+int heading_level_of(const ParagraphProperties& p) {
+  if (p.outline_level >= 0) return outline_heading_level(p.outline_level);
+  return style_heading_level(p.style);
+}
+
+BlockKind kind_of(const ParagraphProperties& p, int& level, ListItem& item) {
+  if (vocabulary.headings) {
+    level = heading_level_of(p);
+    if (level > 0) return BlockKind::heading;
+  }
+  if (vocabulary.lists && (p.list_override != 0 || p.numbering.active) &&
+      resolve_list_item(p.list_override, p.list_level, p.numbering, item))
+    return BlockKind::item;
+  return vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
+}
+
+void close_open_lists(Destination& d) {
+  if (d.lists.empty()) return;
+  attr_hide_shown();
+  close_lists(d.lists);
+}
+
+}  // namespace
+
+void structure_begin_document() {
+  vocabulary.paragraphs = tag_is_set(tag_paragraph_block_begin) || tag_is_set(tag_paragraph_block_end);
+  vocabulary.headings = tag_is_set(tag_heading_begin) || tag_is_set(tag_heading_end);
+  vocabulary.lists = list_tags_set();
+  vocabulary.active = vocabulary.paragraphs || vocabulary.headings || vocabulary.lists;
+  frames.clear();
+  destinations.assign(1, Destination{});
+  destination().between = vocabulary.paragraphs;
+  outside_groups = ParagraphProperties{};
+  stylesheet_reset();
+  lists_reset();
+  notes_reset();
+  update_deferring();
+}
+
+void structure_end_document() {
+  while (destinations.size() > 1) {
+    structure_close();
+    destinations.pop_back();
+  }
+  structure_close();
+  attr_set_deferring(false);
+}
+
+void structure_group_entered() {
+  GroupFrame frame;
+  frame.properties = frames.empty() ? outside_groups : frames.back().properties;
+  frames.push_back(frame);
+}
+
+void structure_group_leaving() {
+  if (frames.empty()) return;
+  if (frames.back().note_destination && destinations.size() > 1) {
+    structure_close();
+    attr_set_visible_base(destination().attr_base);
+    destinations.pop_back();
+    update_deferring();
+  }
+  if (frames.back().note) note_ends();
+  frames.pop_back();
+}
+
+ParagraphProperties& paragraph_properties() {
+  return frames.empty() ? outside_groups : frames.back().properties;
+}
+
+void paragraph_reset() { paragraph_properties() = ParagraphProperties{}; }
+
+void paragraph_set_alignment(Alignment alignment) { paragraph_properties().alignment = alignment; }
+
+void paragraph_content() {
+  if (!vocabulary.active) return;
+  Destination& d = destination();
+  if (d.open != BlockKind::none) return;
+  int level = 0;
+  ListItem item;
+  const ParagraphProperties& p = paragraph_properties();
+  BlockKind kind = kind_of(p, level, item);
+  if (kind != BlockKind::item) close_open_lists(d);
+  if (kind == BlockKind::plain) {
+    if (d.between) {
+      d.between = false;
+      update_deferring();
+      attr_show_hidden();
+    }
+    return;
+  }
+  attr_hide_shown();
+  switch (kind) {
+    case BlockKind::item:
+      begin_list_item(d.lists, item);
+      break;
+    case BlockKind::heading:
+      for (int i = 0; i < level; ++i) write_tag(tag_heading_level_mark);
+      write_tag(tag_heading_begin,
+                {std::to_string(level).c_str(), alignment_name(p.alignment)});
+      break;
+    default:
+      write_tag(tag_paragraph_block_begin, {alignment_name(p.alignment)});
+      break;
+  }
+  d.open = kind;
+  d.heading_level = level;
+  d.between = false;
+  update_deferring();
+  attr_show_hidden();
+}
+
+bool paragraph_end() {
+  if (!vocabulary.active) return true;
+  if (destination().open != BlockKind::none) {
+    block_close();
+    return false;
+  }
+  int level = 0;
+  ListItem item;
+  return kind_of(paragraph_properties(), level, item) == BlockKind::plain;
+}
+
+void block_close() {
+  if (!vocabulary.active) return;
+  Destination& d = destination();
+  if (d.open == BlockKind::none) return;
+  attr_hide_shown();
+  if (d.open == BlockKind::paragraph) {
+    write_tag(tag_paragraph_block_end);
+  } else if (d.open == BlockKind::heading) {
+    write_tag(tag_heading_end, {std::to_string(d.heading_level).c_str()});
+  }
+  d.open = BlockKind::none;
+  d.between = true;
+  update_deferring();
+}
+
+void structure_close() {
+  if (!vocabulary.active) return;
+  block_close();
+  close_open_lists(destination());
+}
+
+bool blocks_carry_alignment() { return vocabulary.paragraphs; }
+
+bool paragraph_drops_spaces(const char* text) {
+  if (!vocabulary.paragraphs || destination().open != BlockKind::none) return false;
+  for (const char* p = text; *p != '\0'; ++p)
+    if (*p != ' ') return false;
+  return true;
+}
+
+bool structure_note_begins(bool own_destination) {
+  if (frames.empty() || frames.back().note) return false;
+  frames.back().note = true;
+  if (!own_destination) return true;
+  frames.back().note_destination = true;
+  Destination note;
+  note.between = vocabulary.paragraphs;
+  note.attr_base = attr_set_visible_base(attr_current_stack());
+  destinations.push_back(note);
+  update_deferring();
+  return true;
+}
+
+// ---------------------------------------------------------------- control words
+
+MIVRA_HANDLER(handle_style) {
+  if (has_param) paragraph_properties().style = param;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_outlinelevel) {
+  if (has_param) paragraph_properties().outline_level = param;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_list_override) {
+  if (has_param) paragraph_properties().list_override = param;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_list_level) {
+  if (has_param) paragraph_properties().list_level = param;
+  return HandlerResult::go_on;
+}
+
+// {\pn ...} describes the numbering of the paragraph that holds the group.
+MIVRA_HANDLER(handle_pn) {
+  if (frames.size() >= 2) read_old_numbering(w->next, frames[frames.size() - 2].properties.numbering);
+  return HandlerResult::skip_rest;
+}
+
+// The number or bullet the document writes before a list item: left out when the list
+// tags number the items themselves.
+MIVRA_HANDLER(handle_list_marker_text) {
+  return vocabulary.lists ? HandlerResult::skip_rest : HandlerResult::go_on;
+}

@@ -1,0 +1,50 @@
+// Paragraphs as blocks: each paragraph is written as one paragraph, heading or list item,
+// opened at its first content and closed at the paragraph's end.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/handler.h"
+#include "convert/list.h"
+
+// The paragraph properties in effect in a group: set by control words, reset by \pard,
+// and restored at the end of the group.
+struct ParagraphProperties {
+  std::int32_t style = 0;
+  std::int32_t outline_level = -1;  // none
+  std::int32_t list_override = 0;   // \lsN; 0 is none
+  std::int32_t list_level = 0;      // \ilvlN
+  OldNumbering numbering;
+  Alignment alignment = align_left;
+};
+
+// A conversion's start and end (the end closes what is open).
+void structure_begin_document();
+void structure_end_document();
+
+// The walk enters and leaves groups (leaving: before the group's attributes end).
+void structure_group_entered();
+void structure_group_leaving();
+
+ParagraphProperties& paragraph_properties();
+void paragraph_reset();  // \pard
+void paragraph_set_alignment(Alignment alignment);
+
+// Before anything of the paragraph is written: opens its block.
+void paragraph_content();
+// At \par: closes the paragraph. True when the paragraph is written as before, ended
+// by a line break.
+bool paragraph_end();
+// Ends the open block (a page break, a cell end).
+void block_close();
+// Ends the open block and the open lists (section and table boundaries).
+void structure_close();
+// The block tags carry the alignment: the alignment tags are not written.
+bool blocks_carry_alignment();
+// A text of spaces alone opens no block: true when it is to be dropped.
+bool paragraph_drops_spaces(const char* text);
+
+// The group being walked holds a note's text; with own_destination its blocks and lists
+// are the note's own, apart from those of the text around it.
+// False when the group holds a note already.
+bool structure_note_begins(bool own_destination);

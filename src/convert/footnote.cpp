@@ -1,0 +1,91 @@
+// Notes ({\footnote ...}). The mark \chftn is written as the note's number. With
+// notes_begin set, each note's text is collected and written in a notes section at the end
+// of the document; otherwise it stays where it stands, between note_begin and note_end.
+#include "convert/footnote.h"
+
+#include <string>
+
+#include "convert/block.h"
+#include "convert/convert.h"
+#include "convert/handlers.h"
+#include "personality/output.h"
+
+namespace {
+
+struct NoteState {
+  std::int32_t started = 0;   // notes begun so far; the last one is the current note
+  int open = 0;               // notes being written (a note inside a note is hostile, not lost)
+  std::string collected;      // the notes section's text
+  std::string* diverted_from = nullptr;
+};
+
+NoteState notes;
+
+bool notes_at_end() { return tag_is_set(tag_notes_begin); }
+
+bool note_tags_set() {
+  return notes_at_end() || tag_is_set(tag_note_begin) || tag_is_set(tag_note_end) ||
+         tag_is_set(tag_note_reference);
+}
+
+void write_note_tag(Tag tag, std::int32_t number) {
+  std::string text = std::to_string(number);
+  const char* n = text.c_str();
+  write_tag(tag, {n, n, n, n});
+}
+
+}  // namespace
+
+void notes_reset() {
+  notes.started = 0;
+  notes.open = 0;
+  notes.collected.clear();
+  notes.diverted_from = nullptr;
+}
+
+void note_ends() {
+  if (notes.open == 0) return;
+  write_tag(tag_note_end);
+  --notes.open;
+  if (notes.open == 0 && notes_at_end()) out_divert(notes.diverted_from);
+}
+
+void write_notes() {
+  if (notes.collected.empty()) return;
+  write_tag(tag_notes_begin);
+  out_write(notes.collected.data(), notes.collected.size());
+  write_tag(tag_notes_end);
+  notes.collected.clear();
+}
+
+MIVRA_HANDLER(handle_footnote) {
+  bool as_note = note_tags_set();
+  if (!structure_note_begins(as_note)) return HandlerResult::go_on;  // one note to a group
+  if (notes.started < INT32_MAX) ++notes.started;
+  if (notes.open == 0 && notes_at_end()) {
+    start_body();
+    notes.diverted_from = out_divert(&notes.collected);
+  }
+  ++notes.open;
+  if (!as_note) return HandlerResult::go_on;
+  paragraph_reset();
+  write_note_tag(tag_note_begin, notes.started);
+  return HandlerResult::go_on;
+}
+
+// The mark of a note: in the text, the number of the note that follows it; in the note,
+// the note's own number, which the note tags show already when they are set.
+MIVRA_HANDLER(handle_chftn) {
+  bool in_note = notes.open > 0;
+  if (in_note && (tag_is_set(tag_note_begin) || notes_at_end())) return HandlerResult::go_on;
+  std::int32_t number = in_note ? notes.started : notes.started + 1;
+  start_body();
+  start_table_cell();
+  paragraph_content();
+  if (!in_note && tag_is_set(tag_note_reference)) {
+    write_note_tag(tag_note_reference, number);
+  } else {
+    write_text(std::to_string(number).c_str());
+  }
+  return HandlerResult::go_on;
+}

@@ -1,0 +1,8 @@
+// Notes: the mark of a note gets its number, and the note's text is written as a note.
+#pragma once
+
+void notes_reset();
+// The group that holds a note's text has ended.
+void note_ends();
+// Writes the notes section, when the personality collects the notes at the end.
+void write_notes();
