@@ -78,6 +78,17 @@ OutputPersonality* make_marker_personality() {
   set(p, tag_superscript_begin, "[sup\\%]");  // an escaped percent sign
   set(p, tag_expand_begin, "[exp:%]");
   set(p, tag_expand_end, "[/exp]");
+  // Lists and notes without paragraph blocks: items and notes stand among plain
+  // paragraphs (the shipped html personality has the blocks).
+  set(p, tag_pointlist_begin, "[ul]");
+  set(p, tag_pointlist_item_begin, "[li]");
+  set(p, tag_numericlist_begin, "[ol:%:%]");
+  set(p, tag_numericlist_end, "[/ol]");
+  set(p, tag_numericlist_item_end, "[/li]");
+  set(p, tag_list_indent, "  ");
+  set(p, tag_heading_begin, "[h%:%:%]");  // more placeholders than arguments
+  set(p, tag_note_reference, "[ref:%]");
+  set(p, tag_note_begin, "[note:%]");
   set(p, tag_toc_entry_begin, "[toc]");
   set(p, tag_index_entry_begin, "[idx]");
   set(p, tag_fonttable_begin, "[fonts]");

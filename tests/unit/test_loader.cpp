@@ -239,7 +239,7 @@ const std::string outputs_dir = MIVRA_TEST_DATA_DIR "/../data/outputs/";
 }  // namespace
 
 TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
-  for (const char* name : {"html", "text", "vt", "latex", "rtf"}) {
+  for (const char* name : {"html", "text", "vt", "latex", "rtf", "md"}) {
     SCOPED_TRACE(name);
     PersonalityPtr p = load_shipped(outputs_dir + name);
     ASSERT_NE(p, nullptr);
@@ -247,7 +247,9 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
     // Plain and terminal text carry the document only: no converter notes.
     const bool text_only = std::string(name) == "text" || std::string(name) == "vt";
     EXPECT_EQ(p->tags[tag_comment_begin] == nullptr, text_only);
-    EXPECT_EQ(p->tags[tag_document_title_begin] == nullptr, text_only);
+    // Markdown has no place for a title either.
+    const bool untitled = text_only || std::string(name) == "md";
+    EXPECT_EQ(p->tags[tag_document_title_begin] == nullptr, untitled);
     EXPECT_NE(p->tags[tag_chars_emdash], nullptr);
     // Every tag must be writable with the arguments its writers give.
     for (int t = 0; t < tag_count; ++t) {
