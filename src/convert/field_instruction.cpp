@@ -89,7 +89,10 @@ std::string instruction_text(const Word* first) {
     }
     pending.back() = w->next;
     if (w->hash_index == 0) {
-      if (w->child != nullptr) pending.push_back(w->child);
+      // A destination inside the instruction ({\*\datafield ...}) is not its text.
+      const char* first = w->child != nullptr ? word_text(w->child) : nullptr;
+      bool destination = first != nullptr && std::strcmp(first, "\\*") == 0;
+      if (w->child != nullptr && !destination) pending.push_back(w->child);
       continue;
     }
     const char* s = word_text(w);

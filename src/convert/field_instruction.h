@@ -7,7 +7,7 @@
 struct Word;
 
 // The text of a field instruction group: the text words of the group and of its nested
-// groups, joined in order. Control words are left out; the escaped characters \\, \{
+// groups (but for destinations, {\* ...}), joined in order. Control words are left out; the escaped characters \\, \{
 // and \}, hexadecimal escapes and \uN give their characters (in UTF-8).
 std::string instruction_text(const Word* first);
 
