@@ -204,6 +204,9 @@ const ControlWordEntry letter_s[] = {
     {"strikedl", handle_double_strikethrough, nullptr},
     {"stylesheet", handle_stylesheet, "style sheet"},
     {"shp", handle_shape, "drawn shape"},
+    {"shprslt", handle_skip_group, nullptr},
+    {"sn", handle_skip_group, nullptr},
+    {"sp", handle_shape_property, nullptr},
     kEnd,
 };
 

@@ -115,13 +115,25 @@ MIVRA_HANDLER(handle_field) {
   return HandlerResult::go_on;
 }
 
-// \*: the destination it marks is skipped, but for a bookmark and Word's picture
-// wrapper \shppict, whose picture counts.
+// \*: the destination it marks is skipped, but for a bookmark, Word's picture wrapper
+// \shppict and a shape's instance \shpinst, whose text and pictures count.
 MIVRA_HANDLER(handle_destination) {
   const Word* next = w->next;
-  if (next != nullptr && (text_is(next, "\\shppict") || text_is(next, "\\bkmkstart")))
+  if (next != nullptr && (text_is(next, "\\shppict") || text_is(next, "\\bkmkstart") ||
+                          text_is(next, "\\shpinst")))
     return HandlerResult::go_on;
   return HandlerResult::skip_rest;
+}
+
+// A shape property, {\sp{\sn name}{\sv value}}: only the picture of a picture shape
+// (pib) is content; the other values are settings, not text.
+MIVRA_HANDLER(handle_shape_property) {
+  const Word* name_group = w->next;
+  while (name_group != nullptr && name_group->child == nullptr) name_group = name_group->next;
+  if (name_group == nullptr || !text_is(name_group->child, "\\sn"))
+    return HandlerResult::skip_rest;
+  return instruction_text(name_group->child->next) == "pib" ? HandlerResult::go_on
+                                                           : HandlerResult::skip_rest;
 }
 
 // \bkmkstart: the bookmark's name is the rest of the group; it becomes an anchor.

@@ -93,6 +93,7 @@ MIVRA_HANDLER(handle_highlight);
 MIVRA_HANDLER(handle_field);
 MIVRA_HANDLER(handle_destination);
 MIVRA_HANDLER(handle_bookmark);
+MIVRA_HANDLER(handle_shape_property);
 MIVRA_HANDLER(handle_tc);
 MIVRA_HANDLER(handle_tcn);
 MIVRA_HANDLER(handle_xe);
