@@ -79,6 +79,11 @@ void in_scratch_directory(void (*fn)(void*), void* context) {
   int home = open(".", O_RDONLY | O_DIRECTORY);
   if (home < 0 || chdir(scratch_dir.c_str()) != 0) std::abort();
   fn(context);
+  // Picture files never replace a file, so files left from earlier inputs would make
+  // each picture look further for a free name: every input starts with an empty folder.
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(".", ignored))
+    std::filesystem::remove_all(entry.path(), ignored);
   if (fchdir(home) != 0) std::abort();
   close(home);
 }

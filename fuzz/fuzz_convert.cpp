@@ -54,6 +54,7 @@ OutputPersonality* make_marker_personality() {
   set(p, tag_page_break, "[pb]\n");
   set(p, tag_hyperlink_begin, "[link:");
   set(p, tag_hyperlink_end, "]");
+  set(p, tag_anchor, "[#%]");
   set(p, tag_imagelink_begin, "[img:");
   set(p, tag_imagelink_end, "]");
   set(p, tag_table_begin, "[table]");
