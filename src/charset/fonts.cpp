@@ -32,8 +32,13 @@ constexpr std::size_t max_font_name = 16383;
 std::vector<FontEntry> font_table;
 // Number -> index of the first row with that number (the row that counts).
 std::unordered_map<std::int32_t, std::size_t> first_row_of;
-// Name -> index of the first row with that name (fonts named by name in the attributes).
-std::unordered_map<std::string, std::size_t> first_row_named;
+// The font chosen in each open group: a row of the font table (-1 for none), or the
+// Symbol family word, whose character set takes effect when a nested group ends.
+struct FontScope {
+  std::int64_t row = -1;
+  bool symbol_family = false;
+};
+std::vector<FontScope> font_scopes;
 // The code page a font put in force ("SYMBOL", "cp1253", "cp932" ...); empty while the
 // document's own is in force.
 std::string font_source;
@@ -149,7 +154,6 @@ std::string name_in_utf8(const std::string& bytes, std::int32_t code_page) {
 
 void add_font(FontEntry font) {
   first_row_of.emplace(font.number, font_table.size());
-  first_row_named.emplace(font.name, font_table.size());
   font_table.push_back(std::move(font));
 }
 
@@ -204,9 +208,9 @@ void write_font_summary() {
   write_comment(dump.c_str());
 }
 
-const FontEntry* find_font(std::int32_t number) {
+std::int64_t find_font_row(std::int32_t number) {
   auto found = first_row_of.find(number);
-  return found == first_row_of.end() ? nullptr : &font_table[found->second];
+  return found == first_row_of.end() ? -1 : static_cast<std::int64_t>(found->second);
 }
 
 // Puts the document's converter aside (once) and puts opened, the converter of the
@@ -245,17 +249,36 @@ void restore_document_charset() {
   font_source.clear();
 }
 
-// The font an attribute names: by number when the personality writes a font table,
-// by name otherwise; nullptr for a family name or an unknown font.
-const FontEntry* font_for_attribute(const char* text) {
-  if (tag_is_set(tag_fonttable_begin))
-    return starts_with_number(text) ? find_font(parse_font_number(text)) : nullptr;
-  auto found = first_row_named.find(text);
-  return found == first_row_named.end() ? nullptr : &font_table[found->second];
+// Puts the code page of a font in force: the symbol and Greek rules go by its name,
+// then its character set; other fonts read the document's code page.
+void select_font_code_page(const FontEntry& font) {
+  if (font.name.find("Symbol") != std::string::npos) {
+    switch_to_font_charset("SYMBOL");
+  } else if (font.name.find("Greek") != std::string::npos) {
+    switch_to_font_charset("cp1253");
+  } else if (font.code_page != 0) {
+    std::string source = code_page_source(font.code_page);
+    if (source == font_source) return;
+    CharsetConverter opened = open_code_page(font.code_page);
+    if (converter_is_valid(opened))
+      switch_to_font_converter(source, opened);
+    else
+      restore_document_charset();  // a code page we do not have: the document's
+  } else {
+    restore_document_charset();
+  }
+}
+
+FontScope& current_font_scope() {
+  if (font_scopes.empty()) font_scopes.emplace_back();
+  return font_scopes.back();
 }
 
 HandlerResult push_family(const char* fonts) {
   push_attribute(attr_font, fonts);
+  FontScope& scope = current_font_scope();
+  scope.row = -1;
+  scope.symbol_family = std::strcmp(fonts, "Symbol") == 0;
   return HandlerResult::go_on;
 }
 
@@ -280,35 +303,26 @@ void process_font_table(Word* first) {
   write_font_summary();
 }
 
-void select_font_charset(const char* font_text) {
-  if (font_text == nullptr) {
-    restore_document_charset();
-    return;
-  }
-  const FontEntry* font = font_for_attribute(font_text);
-  const char* name = font != nullptr ? font->name.c_str() : font_text;
-  if (std::strstr(name, "Symbol") != nullptr) {
+void enter_font_scope() {
+  font_scopes.push_back(font_scopes.empty() ? FontScope{} : font_scopes.back());
+}
+
+void leave_font_scope() {
+  if (!font_scopes.empty()) font_scopes.pop_back();
+  const FontScope scope = font_scopes.empty() ? FontScope{} : font_scopes.back();
+  if (scope.symbol_family)
     switch_to_font_charset("SYMBOL");
-  } else if (std::strstr(name, "Greek") != nullptr) {
-    switch_to_font_charset("cp1253");
-  } else if (font != nullptr && font->code_page != 0) {
-    std::string source = code_page_source(font->code_page);
-    if (source == font_source) return;
-    CharsetConverter opened = open_code_page(font->code_page);
-    if (converter_is_valid(opened))
-      switch_to_font_converter(source, opened);
-    else
-      restore_document_charset();  // a code page we do not have: the document's
-  } else {
+  else if (scope.row >= 0)
+    select_font_code_page(font_table[static_cast<std::size_t>(scope.row)]);
+  else
     restore_document_charset();
-  }
 }
 
 void reset_font_table() {
   font_table.clear();
   font_table.shrink_to_fit();
   first_row_of.clear();
-  first_row_named.clear();
+  font_scopes.clear();
   saved_converter_is_default = false;
   font_source.clear();
 }
@@ -322,25 +336,26 @@ MIVRA_HANDLER(handle_fonttbl) {
 MIVRA_HANDLER(handle_font) {
   (void)w, (void)alignment;
   if (!has_param) return HandlerResult::go_on;
-  const FontEntry* font = find_font(param);
-  if (font == nullptr) {
+  std::int64_t row = find_font_row(param);
+  if (row < 0) {
     char text[48];
     std::snprintf(text, sizeof text, "invalid font number %d", static_cast<int>(param));
     write_comment(text);
     return HandlerResult::go_on;
   }
+  const FontEntry& font = font_table[static_cast<std::size_t>(row)];
   if (tag_is_set(tag_fonttable_begin)) {
     // Fonts named by their number, matching the font table the personality wrote.
     DecimalText number = decimal(param);
     push_attribute(attr_font, number.text);
-    select_font_charset(number.text);
   } else {
-    // The recorded text is escaped; the character set follows the raw name.
-    // The attribute keeps the raw name (the character set follows it at every group
-    // end); the attribute writer escapes it for the output.
-    push_attribute(attr_font, font->name.c_str());
-    select_font_charset(font->name.c_str());
+    // The attribute keeps the name; the attribute writer escapes it for the output.
+    push_attribute(attr_font, font.name.c_str());
   }
+  FontScope& scope = current_font_scope();
+  scope.row = row;
+  scope.symbol_family = false;
+  select_font_code_page(font);
   return HandlerResult::go_on;
 }
 

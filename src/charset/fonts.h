@@ -13,6 +13,9 @@ struct FontEntry {
 };
 
 void process_font_table(Word* first);
-void select_font_charset(const char* font_text);
+// The font in effect is scoped by groups: a group starts with its parent's font, and
+// leaving it puts the parent's font's code page back in force.
+void enter_font_scope();
+void leave_font_scope();
 // Forgets every declared font (a new document).
 void reset_font_table();

@@ -66,6 +66,7 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
     finish_table();
   }
   open_attr_stack();
+  enter_font_scope();
   flush_pending_character();
   GroupWalk walk;
   walk.first_word = first;
@@ -94,9 +95,7 @@ void leave_group(GroupWalk& walk) {
   for (; walk.open_links > 0; --walk.open_links) end_link();
   if (walk.paragraph_open) end_alignment(walk.alignment);
   close_attr_stack();
-  // The font in effect may have been chosen in any enclosing group, not only the
-  // innermost one left open.
-  select_font_charset(find_font_in_effect());
+  leave_font_scope();
 }
 
 // What every piece of paragraph content needs before it is written.
