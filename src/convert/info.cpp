@@ -35,15 +35,21 @@ std::int32_t read_digits(const char* text) {
   return value;
 }
 
-// Each text word from first on, through the character map; a comma after each when
-// with_comma is set.
+// Each text word from first on, through the code page and the character map; a comma
+// after each when with_comma is set. Hexadecimal escapes are characters of the text.
 void write_text_words(const Word* first, bool with_comma) {
   for (const Word* w = first; w != nullptr; w = w->next) {
     const char* s = word_text(w);
+    if (s != nullptr && s[0] == '\\' && s[1] == '\'' && s[2] != '\0' && s[3] != '\0') {
+      write_text_byte(hex_pair_value(s + 2));
+      continue;
+    }
     if (!is_text_word(s)) continue;
-    out_mapped_text(s);
+    write_text(s);
+    flush_pending_character();
     if (with_comma) out_char(',');
   }
+  flush_pending_character();
 }
 
 void write_title(const Word* first) {

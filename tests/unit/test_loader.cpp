@@ -286,7 +286,7 @@ TEST(ShippedPersonalities, SelectedValues) {
   EXPECT_EQ(tag_text(html, tag_line_break), "<br>\n");
   EXPECT_EQ(tag_text(html, tag_underline_begin), "<u>");
   EXPECT_EQ(tag_text(html, tag_fontsize_begin), "<span style=\"font-size:%pt\">");
-  EXPECT_EQ(tag_text(html, tag_unisymbol_print), "&#%;");
+  EXPECT_EQ(html->tags[tag_unisymbol_print], nullptr);  // characters are written in UTF-8
   EXPECT_EQ(html->tags[tag_fonttable_begin], nullptr);  // fonts keep their names
   EXPECT_EQ(char_text(html, '<'), "&lt;");
   EXPECT_EQ(char_text(html, '>'), "&gt;");
