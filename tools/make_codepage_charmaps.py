@@ -17,6 +17,7 @@ CODE_PAGES = {
     10004: "mac_arabic",
     10006: "mac_greek",
     10010: "mac_romanian",
+    10079: "mac_iceland",    # iconv's MAC-IS follows an older table
     10081: "mac_turkish",
     10082: "mac_croatian",
 }

@@ -97,6 +97,11 @@ Slot convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_s
     iconv(c.descriptor, nullptr, nullptr, nullptr, nullptr);
     return Slot::incomplete;
   }
+  if (convert_area == out_left && in_left == 0 && c.descriptor != invalid_descriptor) {
+    // A code page that holds a letter back for an accent that may follow (Hebrew,
+    // Vietnamese) gives it now: the accent, if one comes, follows as a combining mark.
+    iconv(c.descriptor, nullptr, nullptr, &op, &out_left);
+  }
   std::size_t written = convert_area - out_left;
   *consumed_silently = written == 0 && in_left == 0;
   std::memcpy(out->text, area, written);

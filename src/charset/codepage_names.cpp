@@ -13,7 +13,8 @@ struct CodePageName {
 };
 
 // Numbers whose "cpN" iconv does not know, sorted by number. The Mac code pages that
-// iconv lacks altogether come from data/charmaps (tools/make_codepage_charmaps.py).
+// iconv lacks altogether come from data/charmaps (tools/make_codepage_charmaps.py), and
+// so does Mac Icelandic (10079), whose iconv table is an older one (0xA0 is not Ý there).
 constexpr CodePageName exceptions[] = {
     {708, "ISO-8859-6"},          // Arabic (ASMO 708)
     {819, "ISO-8859-1"},
@@ -25,7 +26,6 @@ constexpr CodePageName exceptions[] = {
     {10008, "GBK"},               // Mac simplified Chinese (GB 2312)
     {10017, "MAC-UK"},            // Mac Ukrainian
     {10029, "MAC-CENTRALEUROPE"},
-    {10079, "MAC-IS"},            // Mac Icelandic
     {20127, "ASCII"},
     {20866, "KOI8-R"},
     {20932, "EUC-JP"},

@@ -219,6 +219,13 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   if (n[0] == '*' && n[1] == '\0')
     return w != walk.first_word || destination_read_whole(w->next) ||
            handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;
+  // Escaped characters, hexadecimal escapes and \u are text: the body begins before them.
+  const bool character = n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' ||
+                         is_unicode_escape(n) || (n[0] == '_' && n[1] == '\0');
+  if (character && !conversion_state.in_picture) {
+    begin_content(walk);
+    walk.paragraph_open = true;
+  }
   bool in_body = !conversion_state.in_header;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     if (in_body) paragraph_content();
@@ -226,8 +233,7 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
     return true;
   }
   if (walk_own_word(walk, n)) return true;
-  if (in_body && (n[0] == '\'' || is_unicode_escape(n)) && !conversion_state.in_picture)
-    paragraph_content();
+  if (in_body && character && !conversion_state.in_picture) paragraph_content();
   if (n[0] == '\'') {
     char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
     write_escaped_char(hex_pair_value(digits));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "charset/codepage.h"
+#include "charset/codepage_names.h"
 #include "charset/decoder.h"
 #include "charset/converter.h"
 #include "driver/malloc.h"
@@ -432,6 +433,95 @@ TEST_F(Translation, UnicodeEscapesResolveNegativeValuesAndSurrogatePairs) {
     flush_pending_character();
     EXPECT_EQ(out_capture_end(), c.written);
   }
+}
+
+// Every code page RTF writers name, by \ansicpg or through a font's character set: each
+// opens (through iconv under its own or another name, or from our character maps) and
+// decodes a character of its own, double-byte and UTF-8 sequences included.
+TEST(CodePages, EveryCodePageWritersUseDecodesItsCharacters) {
+  struct Case {
+    std::int32_t number;
+    const char* bytes;
+    std::int32_t code_point;
+  };
+  const Case cases[] = {
+      {437, "\x82", 0x00E9},
+      {708, "\xC7", 0x0627},
+      {720, "\xC7", 0x255F},
+      {737, "\x98", 0x03B1},
+      {775, "\x83", 0x0101},
+      {850, "\xD5", 0x0131},
+      {852, "\xA5", 0x0105},
+      {855, "\xA0", 0x0430},
+      {857, "\x8D", 0x0131},
+      {860, "\x84", 0x00E3},
+      {861, "\x8B", 0x00D0},
+      {862, "\x80", 0x05D0},
+      {863, "\x84", 0x00C2},
+      {864, "\xC7", 0xFE8D},
+      {865, "\x9B", 0x00F8},
+      {866, "\xA0", 0x0430},
+      {869, "\xD6", 0x03B1},
+      {874, "\xA1", 0x0E01},
+      {932, "\x82\xA0", 0x3042},
+      {936, "\xC4\xE3", 0x4F60},
+      {949, "\xB0\xA1", 0xAC00},
+      {950, "\xA4\xA4", 0x4E2D},
+      {1250, "\xE8", 0x010D},
+      {1251, "\xE0", 0x0430},
+      {1252, "\x80", 0x20AC},
+      {1253, "\xE1", 0x03B1},
+      {1254, "\xFD", 0x0131},
+      {1255, "\xE0", 0x05D0},
+      {1256, "\xC7", 0x0627},
+      {1257, "\xE0", 0x0105},
+      {1258, "\xC3", 0x0102},
+      {1361, "\x88\x61", 0xAC00},
+      {10000, "\x8E", 0x00E9},
+      {10001, "\x82\xA0", 0x3042},
+      {10002, "\xA4\xA4", 0x4E2D},
+      {10003, "\xB0\xA1", 0xAC00},
+      {10004, "\xC7", 0x0627},
+      {10006, "\xE1", 0x03B1},
+      {10007, "\xE0", 0x0430},
+      {10008, "\xC4\xE3", 0x4F60},
+      {10010, "\xAF", 0x0218},
+      {10017, "\xE0", 0x0430},
+      {10029, "\x88", 0x0105},
+      {10079, "\xA0", 0x00DD},
+      {10081, "\xDA", 0x011E},
+      {10082, "\xA9", 0x0160},
+      {20127, "\x41", 0x0041},
+      {20866, "\xC1", 0x0430},
+      {21866, "\xA4", 0x0454},
+      {28591, "\xE9", 0x00E9},
+      {28592, "\xB1", 0x0105},
+      {28595, "\xD0", 0x0430},
+      {28597, "\xE1", 0x03B1},
+      {28605, "\xA4", 0x20AC},
+      {51932, "\xA4\xA2", 0x3042},
+      {54936, "\x81\x30\x86\x38", 0x00C0},
+      {65001, "\xF0\x9F\x92\xA9", 0x1F4A9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    CharsetConverter converter = open_code_page(c.number);
+    ASSERT_TRUE(converter_is_valid(converter));
+    char* expected = encode_utf8(c.code_point);
+    EXPECT_EQ(bytes_to_utf8(converter, c.bytes), expected);
+    mem_free(expected);
+    converter_close(converter);
+  }
+}
+
+TEST(CodePages, FontCharacterSetsNameTheirCodePages) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {
+      {0, 0},       {1, 0},       {2, 0},       {77, 10000},  {128, 932},  {129, 949},
+      {134, 936},   {136, 950},   {161, 1253},  {162, 1254},  {163, 1258}, {177, 1255},
+      {178, 1256},  {186, 1257},  {204, 1251},  {222, 874},   {238, 1250}, {255, 0},
+      {-1, 0},      {1000, 0},
+  };
+  for (auto [charset, code_page] : cases) EXPECT_EQ(charset_code_page(charset), code_page) << charset;
 }
 
 }  // namespace
