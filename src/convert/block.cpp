@@ -10,6 +10,7 @@
 #include "attr/attr.h"
 #include "convert/footnote.h"
 #include "convert/handlers.h"
+#include "convert/state.h"
 #include "convert/stylesheet.h"
 #include "personality/output.h"
 
@@ -21,6 +22,7 @@ enum class BlockKind { none, plain, paragraph, heading, item };
 struct Destination {
   BlockKind open = BlockKind::none;
   int heading_level = 0;
+  bool in_cell = false;  // the open paragraph stands in a table cell, with the cell tags
   OpenLists lists;
   bool between = false;  // a block has ended and the next has not begun
   void* attr_base = nullptr;  // the visible base of the attributes to restore
@@ -38,6 +40,7 @@ struct Vocabulary {
   bool paragraphs = false;
   bool headings = false;
   bool lists = false;
+  bool cell_blocks = false;  // paragraphs in table cells have tags of their own
 };
 
 Vocabulary vocabulary;
@@ -89,6 +92,7 @@ void structure_begin_document() {
   vocabulary.paragraphs = tag_is_set(tag_paragraph_block_begin) || tag_is_set(tag_paragraph_block_end);
   vocabulary.headings = tag_is_set(tag_heading_begin) || tag_is_set(tag_heading_end);
   vocabulary.lists = list_tags_set();
+  vocabulary.cell_blocks = tag_is_set(tag_cell_block_begin) || tag_is_set(tag_cell_block_end);
   vocabulary.active = vocabulary.paragraphs || vocabulary.headings || vocabulary.lists;
   frames.clear();
   destinations.assign(1, Destination{});
@@ -163,7 +167,9 @@ void paragraph_content() {
                 {std::to_string(level).c_str(), alignment_name(p.alignment)});
       break;
     default:
-      write_tag(tag_paragraph_block_begin, {alignment_name(p.alignment)});
+      d.in_cell = conversion_state.in_table && vocabulary.cell_blocks;
+      write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
+                {alignment_name(p.alignment)});
       break;
   }
   d.open = kind;
@@ -190,7 +196,7 @@ void block_close() {
   if (d.open == BlockKind::none) return;
   attr_hide_shown();
   if (d.open == BlockKind::paragraph) {
-    write_tag(tag_paragraph_block_end);
+    write_tag(d.in_cell ? tag_cell_block_end : tag_paragraph_block_end);
   } else if (d.open == BlockKind::heading) {
     write_tag(tag_heading_end, {std::to_string(d.heading_level).c_str()});
   }

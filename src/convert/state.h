@@ -18,6 +18,8 @@ struct ConversionState {
   bool row_ended = false;
   bool cell_begun = false;
   bool cell_ended = false;
+  std::int32_t rows_ended = 0;          // rows of the table ended so far
+  std::int32_t cells_in_first_row = 0;  // for the rule under a header row
   // pictures
   bool in_picture = false;
   int picture_kind = 0;

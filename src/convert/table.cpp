@@ -1,4 +1,6 @@
 // Tables: RTF marks table paragraphs and cell and row ends; the tags come from here.
+#include <climits>
+
 #include "attr/attr.h"
 #include "convert/block.h"
 #include "convert/convert.h"
@@ -62,12 +64,28 @@ void end_table_cell() {
   write_tag(tag_table_cell_end);
   s.cell_begun = false;
   s.cell_ended = true;
+  if (s.rows_ended == 0 && s.cells_in_first_row < INT32_MAX) ++s.cells_in_first_row;
 }
+
+namespace {
+
+// The rule under a table's first row, which makes it the header row (Markdown's pipe
+// tables): one table_rule_cell for each cell of the row, then table_rule_end.
+void write_header_rule() {
+  const ConversionState& s = conversion_state;
+  if (s.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
+  for (std::int32_t i = 0; i < s.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
+  write_tag(tag_table_rule_end);
+}
+
+}  // namespace
 
 void end_table_row() {
   ConversionState& s = conversion_state;
   if (s.in_table) {
     write_tag(tag_table_row_end);
+    write_header_rule();
+    if (s.rows_ended < INT32_MAX) ++s.rows_ended;
     s.row_begun = false;
     s.row_ended = true;
   } else if (opt_debug) {

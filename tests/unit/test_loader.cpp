@@ -260,7 +260,8 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_expand_begin || tag == tag_fonttable_fontname ||
           tag == tag_unisymbol_print || tag == tag_link_begin || tag == tag_link_end ||
           tag == tag_paragraph_block_begin ||
-          tag == tag_heading_end || tag == tag_numericlist_item_begin)
+          tag == tag_heading_end || tag == tag_numericlist_item_begin ||
+          tag == tag_cell_block_begin)
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
       if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
