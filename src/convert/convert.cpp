@@ -226,14 +226,11 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
     begin_content(walk);
     walk.paragraph_open = true;
   }
-  bool in_body = !conversion_state.in_header;
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
-    if (in_body) paragraph_content();
     out_mapped_bytes(n, 1);
     return true;
   }
   if (walk_own_word(walk, n)) return true;
-  if (in_body && character && !conversion_state.in_picture) paragraph_content();
   if (n[0] == '\'') {
     char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
     write_escaped_char(hex_pair_value(digits));
