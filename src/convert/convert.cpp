@@ -215,7 +215,7 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character();
   // \* marks a destination only as the first word of its group; elsewhere it is ignored.
   // The destinations whose content counts (bookmarks, Word's picture wrapper) go on, and
-  // those read as a whole (list tables, paragraph numbering).
+  // those read by the converter (list tables, paragraph numbering, notes).
   if (n[0] == '*' && n[1] == '\0')
     return w != walk.first_word || destination_read_whole(w->next) ||
            handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;

@@ -335,7 +335,7 @@ MIVRA_HANDLER(handle_skip_group) { return HandlerResult::skip_rest; }
 bool destination_read_whole(const Word* next) {
   const char* text = next != nullptr ? word_text(next) : nullptr;
   if (text == nullptr) return false;
-  for (const char* name : {"\\listtable", "\\listoverridetable", "\\pn"})
+  for (const char* name : {"\\listtable", "\\listoverridetable", "\\pn", "\\footnote"})
     if (std::strcmp(text, name) == 0) return true;
   return false;
 }

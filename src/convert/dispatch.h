@@ -11,8 +11,9 @@ struct ControlWordEntry {
   const char* debug_name;
 };
 
-// A destination marked with \* whose words are read by the handler of its name (list
-// tables, paragraph numbering) rather than skipped; next is the word after the \*.
+// A destination marked with \* that is read rather than skipped: list tables and
+// paragraph numbering (by the handler of their name) and notes; next is the word after
+// the \*.
 bool destination_read_whole(const Word* next);
 
 HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment);
