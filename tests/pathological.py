@@ -200,6 +200,18 @@ def cases():
         yield Case("%s at end of input, dump" % tail.decode(),
                    (lambda t: lambda: b"{\\rtf1 x" + t)(tail),
                    args=["-d"], stdout=re.compile(rb'\A\n\. \n\. \. "\\rtf1" "x" .*\n\Z', re.DOTALL))
+    yield Case("a million field words in one group, then one instruction",
+               lambda: b"{\\rtf1 {" + b"\\field " * million
+                       + b"{\\*\\fldinst HYPERLINK x}{\\fldrslt y}}}",
+               stdout=shape(rb".*\[y\].*"))
+    yield Case("5 MB of raw picture data after \\bin",
+               lambda: (b"{\\rtf1 {\\pict\\pngblip\\bin%d " % len(picture)) + picture + b"}}",
+               stdout=shape(rb"<!--picture data found, picture dimensions are 0 by 0, "
+                            rb"depth 1--><img pict001\.png>"),
+               check=check_picture(picture))
+    yield Case("\\bin with a count far past the end of input",
+               lambda: b"{\\rtf1 x{\\pict\\bin9999999999999999999999 {}}",
+               stdout=shape(rb"\[x\].*"))
     every_byte = bytes(range(256))
     yield Case("all 256 byte values",
                lambda: b"{\\rtf1 " + every_byte * 64 + b"}" + every_byte,

@@ -59,9 +59,10 @@ void write_symbol_field(const std::vector<FieldToken>& tokens) {
 }
 
 // The field's instruction: the words after \fldinst in the first group that begins with
-// it (or with \* and it). nullptr when the field has none.
+// it (or with \* and it). nullptr when the field has none. The search ends at the next
+// \field, which begins a field of its own (so a run of them is looked at once).
 const Word* find_instruction(const Word* field_word) {
-  for (const Word* v = field_word->next; v != nullptr; v = v->next) {
+  for (const Word* v = field_word->next; v != nullptr && !text_is(v, "\\field"); v = v->next) {
     const Word* first = v->child;
     if (first == nullptr) continue;
     if (text_is(first, "\\*")) first = first->next;
