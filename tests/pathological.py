@@ -164,7 +164,7 @@ def cases():
                stdout=shape(rb"<s-?\d+>\[x\](?:<b>)?\[y\](?:</b>)?</s>"))
     yield Case("a million bold toggles in one group",
                lambda: b"{\\rtf1 " + b"\\b \\b0 " * (million // 2) + b"x}",
-               stdout=shape(rb"(?:<b></b>){500000}\[x\]"))
+               stdout=shape(rb"\[x\]"))
     yield Case("a million bold words in one group",
                lambda: b"{\\rtf1 " + b"\\b " * million + b"x}",
                stdout=shape(rb"(?:<b>){10000}\[x\](?:</b>){10000}"),
@@ -189,7 +189,7 @@ def cases():
                check=check_picture(picture))
     yield Case("100,000 cells and no row",
                lambda: b"{\\rtf1 \\intbl " + b"x\\cell " * 100_000 + b"}",
-               stdout=shape(rb"(?:\[x\]<td></td>){100000}"))
+               stdout=shape(rb"<table><tr>(?:<td>\[x\]</td>){100000}</tr></table>"))
     yield Case("100,000 cells in a table group",
                lambda: b"{\\rtf1 \\intbl{" + b"x\\cell " * 100_000 + b"}}",
                stdout=shape(rb"<table><tr><td>\[x\]</td>(?:<td>\[x\]</td>){99999}</tr></table>"))

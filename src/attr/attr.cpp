@@ -1,18 +1,20 @@
 // The group-scoped attribute stacks: one stack per group being walked, each
-// recording the character formatting switched on in that group, so that the
-// end tags come out properly nested.
+// recording the character formatting switched on in that group, and the writing of
+// their tags so that begins and ends nest with each other and with the blocks.
 #include "attr/attr.h"
 
 #include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "convert/convert.h"
 #include "driver/diag.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
+#include "attr/blocks.h"
 #include "personality/output.h"
 
 namespace {
@@ -39,30 +41,37 @@ struct CountedAllocator {
 struct AttrEntry {
   char* param;  // private copy (mem_strdup), or nullptr
   AttrKind kind;
-  bool shown;  // its begin tag is in the output and its end tag is still owed
+  bool written;  // its begin tag is in the output and its end tag is not
+  bool dead;     // ended for good; dropped when the entries above it are gone
+  std::uint32_t hidden_by;  // 0, or the group level that ended it until that group ends
 };
 
-// A stack costs only what it holds: entries grow on demand up to the capacity.
-// The list of stacks is doubly linked so that closing the innermost is O(1).
-struct AttrStack {
-  std::vector<AttrEntry, CountedAllocator<AttrEntry>> entries;
-  AttrStack* next = nullptr;  // the next inner level
-  AttrStack* prev = nullptr;  // the enclosing level
-  // Positions of the font entries, oldest first, and the nearest enclosing stack that
-  // holds a font entry. Only the current stack ever changes, so the link stays true
-  // while this stack is open and the font in effect is found in constant time.
-  std::vector<std::uint32_t> font_positions;
-  AttrStack* font_outer = nullptr;
+template <class T>
+using CountedVector = std::vector<T, CountedAllocator<T>>;
+
+struct HiddenEntry {
+  std::uint32_t position;
+  std::uint32_t level;
 };
 
-AttrStack* first_attr_stack = nullptr;
-AttrStack* current_attr_stack = nullptr;
-// While set, attributes switched on are recorded but their begin tags wait for
-// attr_show_hidden (between two paragraph blocks, where no span may stand).
-bool deferring = false;
-// The outermost stack that showing and hiding reach: a note's text starts afresh,
-// without the attributes of the sentence that holds the note.
-AttrStack* visible_base = nullptr;
+// All stacks lie in one vector, outermost group first; each open group's stack starts at
+// its entry of stack_starts. The entries begun in the output are exactly the visible
+// entries below first_unwritten (visible: neither dead nor hidden).
+CountedVector<AttrEntry> entries;
+CountedVector<std::uint32_t> stack_starts;
+CountedVector<std::uint32_t> font_positions;  // the font entries, oldest first
+CountedVector<HiddenEntry> hidden_entries;    // in the order they were hidden
+std::size_t first_unwritten = 0;
+// Entries below the visible base belong to the text around a note: while the note is
+// written they are neither begun, ended nor switched off. first_unwritten holds only
+// while the base is 0.
+std::size_t visible_base = 0;
+// An entry has been switched off in the current stack since it was last compacted: a full
+// stack may have room again.
+bool stack_has_dead = false;
+std::uint32_t visible_count[32];  // visible entries of each kind
+
+bool is_visible(const AttrEntry& e) { return !e.dead && e.hidden_by == 0; }
 
 // Leading decimal number of text (optional sign, then digits), saturating at
 // the int range; no digits gives 0.
@@ -131,6 +140,21 @@ bool plain_tags_of(int kind, TagPair* out) {
   }
 }
 
+
+// Font names go between quotes in some outputs: characters that could end the quoted
+// text and control characters are left out.
+std::string printable_font_name(const char* name) {
+  std::string kept;
+  for (const char* p = name; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7f || c == '\'' || c == '"' || c == '\\') continue;
+    kept += static_cast<char>(c);
+  }
+  std::size_t first = kept.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return kept.substr(first, kept.find_last_not_of(' ') - first + 1);
+}
+
 void write_attribute(int kind, const char* param, bool begin) {
   if (kind == attr_font_size) {
     int size = parse_decimal_prefix(param);
@@ -147,11 +171,18 @@ void write_attribute(int kind, const char* param, bool begin) {
   } else if (!plain_tags_of(kind, &tags)) {
     return;
   }
+  if (kind == attr_font) {
+    // A font without a name has nothing to say: no tags at all.
+    std::string name = printable_font_name(param != nullptr ? param : "");
+    if (name.empty()) return;
+    if (!begin)
+      write_tag(tags.end);
+    else  // a font name comes from the document: escape it for the output
+      write_tag(tags.begin, {mapped_text(name.c_str()).c_str()});
+    return;
+  }
   if (!begin) {
     write_tag(tags.end);
-  } else if (kind == attr_font && param != nullptr) {
-    // A font name comes from the document: escape it for the output.
-    write_tag(tags.begin, {mapped_text(param).c_str()});
   } else if (tags.takes_param) {
     write_tag(tags.begin, {param != nullptr ? param : ""});
   } else {
@@ -159,195 +190,222 @@ void write_attribute(int kind, const char* param, bool begin) {
   }
 }
 
-void remove_top(AttrStack* stack, bool write_end) {
-  AttrEntry& top = stack->entries.back();
-  if (top.kind == attr_font) stack->font_positions.pop_back();
-  if (write_end && top.shown) write_attribute_end(top.kind, top.param);
-  mem_free(top.param);
-  stack->entries.pop_back();
+
+void write_entry(AttrEntry& e, bool begin) {
+  if (begin)
+    write_attribute_begin(e.kind, e.param);
+  else
+    write_attribute_end(e.kind, e.param);
+  e.written = begin;
 }
 
-void free_stack(AttrStack* stack) {
-  for (AttrEntry& entry : stack->entries) mem_free(entry.param);
-  stack->~AttrStack();
-  mem_free(stack);
+// Ends every begun entry from position on, innermost first. With attributes_reset set
+// in the personality, one reset ends them all and the begun entries below are begun again.
+void end_written_from(std::size_t position) {
+  if (position < visible_base) position = visible_base;
+  if (visible_base != 0 || position < first_unwritten) {
+    if (tag_is_set(tag_attributes_reset)) {
+      bool any = false;
+      for (std::size_t i = position; i < entries.size(); ++i) {
+        any = any || entries[i].written;
+        entries[i].written = false;
+      }
+      if (any) {
+        write_tag(tag_attributes_reset);
+        for (std::size_t i = visible_base; i < position; ++i)
+          if (entries[i].written) write_entry(entries[i], true);
+      }
+    } else {
+      for (std::size_t i = entries.size(); i-- > position;)
+        if (entries[i].written) write_entry(entries[i], false);
+    }
+    if (visible_base == 0) first_unwritten = position;
+  }
+}
+
+std::size_t current_start() { return stack_starts.empty() ? 0 : stack_starts.back(); }
+
+void count_visible(const AttrEntry& e, int change) {
+  if (is_visible(e)) visible_count[e.kind & 31] += static_cast<std::uint32_t>(change);
+}
+
+// Drops the entries from position on (already ended in the output).
+void drop_from(std::size_t position) {
+  for (std::size_t i = position; i < entries.size(); ++i) {
+    count_visible(entries[i], -1);
+    mem_free(entries[i].param);
+  }
+  entries.resize(position);
+  while (!font_positions.empty() && font_positions.back() >= position) font_positions.pop_back();
+  if (first_unwritten > position) first_unwritten = position;
+}
+
+// Drops the dead entries of the current stack. Only that stack holds dead entries, and
+// no hidden entry lies in it (entries are hidden by inner groups, all closed by now).
+void compact_current_stack() {
+  std::size_t start = current_start();
+  std::size_t kept = start;
+  std::size_t new_first_unwritten = first_unwritten;
+  for (std::size_t i = start; i < entries.size(); ++i) {
+    if (entries[i].dead) {
+      if (i < first_unwritten) --new_first_unwritten;
+      continue;
+    }
+    entries[kept++] = entries[i];
+  }
+  entries.resize(kept);
+  first_unwritten = new_first_unwritten;
+  while (!font_positions.empty() && font_positions.back() >= start) font_positions.pop_back();
+  for (std::size_t i = start; i < kept; ++i)
+    if (entries[i].kind == attr_font) font_positions.push_back(static_cast<std::uint32_t>(i));
 }
 
 }  // namespace
 
 void open_attr_stack() {
-  void* block = mem_alloc(sizeof(AttrStack));
-  if (block == nullptr) report_error("Out of memory");
-  AttrStack* stack = new (block) AttrStack;
-  if (current_attr_stack == nullptr) {
-    first_attr_stack = stack;
-  } else {
-    current_attr_stack->next = stack;
-    stack->prev = current_attr_stack;
-    stack->font_outer = current_attr_stack->font_positions.empty()
-                            ? current_attr_stack->font_outer
-                            : current_attr_stack;
-  }
-  current_attr_stack = stack;
+  stack_starts.push_back(static_cast<std::uint32_t>(entries.size()));
+  stack_has_dead = false;
 }
 
 void close_attr_stack() {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("no attr-stack to drop");
     return;
   }
   end_all_attributes();
-  AttrStack* closed = current_attr_stack;
-  current_attr_stack = closed->prev;
-  if (current_attr_stack == nullptr)
-    first_attr_stack = nullptr;
-  else
-    current_attr_stack->next = nullptr;
-  free_stack(closed);
+  const auto level = static_cast<std::uint32_t>(stack_starts.size());
+  stack_starts.pop_back();
+  stack_has_dead = true;  // the enclosing stack may hold switched-off entries
+  // What this group ended in enclosing groups is in effect again, from the next text on.
+  while (!hidden_entries.empty() && hidden_entries.back().level == level) {
+    std::uint32_t position = hidden_entries.back().position;
+    hidden_entries.pop_back();
+    end_written_from(position);
+    entries[position].hidden_by = 0;
+    count_visible(entries[position], +1);
+  }
 }
 
-bool attr_stack_exists() { return current_attr_stack != nullptr; }
+bool attr_stack_exists() { return !stack_starts.empty(); }
 
 void push_attribute(AttrKind kind, const char* param) {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("No stack to push attribute onto");
     return;
   }
-  if (current_attr_stack->entries.size() >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
-    std::fputs("Too many attributes!\n", stderr);
-    return;
+  if (entries.size() - current_start() >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+    if (stack_has_dead) compact_current_stack();
+    stack_has_dead = false;
+    if (entries.size() - current_start() >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+      std::fputs("Too many attributes!\n", stderr);
+      return;
+    }
   }
   start_body();
-  start_table_cell();
-  // start_table_cell may restate attributes but never changes the stacks;
-  // re-read the current stack all the same rather than hold on to it.
-  AttrStack* stack = current_attr_stack;
-  auto& entries = stack->entries;
-  if (entries.size() == entries.capacity()) {
-    std::size_t grown = entries.capacity() < 4 ? 4 : entries.capacity() * 2;
-    if (grown > static_cast<std::size_t>(ATTR_STACK_CAPACITY)) grown = ATTR_STACK_CAPACITY;
-    entries.reserve(grown);
-  }
-  if (kind == attr_font) stack->font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
-  entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, !deferring});
-  if (!deferring) write_attribute_begin(kind, param);
+  if (kind == attr_font) font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
+  entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
+  count_visible(entries.back(), +1);
 }
 
 int pop_attribute(AttrKind kind) {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("no stack to pop attribute from");
     return 0;
   }
-  if (current_attr_stack->entries.empty() || current_attr_stack->entries.back().kind != kind)
-    return 0;
-  remove_top(current_attr_stack, true);
-  return 1;
+  if (visible_count[kind & 31] == 0) return 0;
+  for (std::size_t i = entries.size(); i-- > visible_base;) {
+    AttrEntry& e = entries[i];
+    if (e.kind != kind || !is_visible(e)) continue;
+    end_written_from(i);
+    count_visible(e, -1);
+    if (i >= current_start()) {
+      e.dead = true;
+      stack_has_dead = true;
+      mem_free(e.param);
+      e.param = nullptr;
+      std::size_t top = entries.size();
+      while (top > current_start() && entries[top - 1].dead) --top;
+      if (top < entries.size()) drop_from(top);
+    } else {
+      e.hidden_by = static_cast<std::uint32_t>(stack_starts.size());
+      hidden_entries.push_back({static_cast<std::uint32_t>(i), e.hidden_by});
+    }
+    return 1;
+  }
+  return 0;
 }
 
 void end_all_attributes() {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("no stack to pop from");
     return;
   }
-  while (!current_attr_stack->entries.empty()) remove_top(current_attr_stack, true);
-}
-
-void end_all_attributes_quietly() {
-  if (current_attr_stack == nullptr) return;
-  while (!current_attr_stack->entries.empty())
-    pop_attribute(current_attr_stack->entries.back().kind);
-}
-
-void discard_all_attributes() {
-  if (current_attr_stack == nullptr) {
-    report_warning("no stack to drop all attributes from");
-    return;
-  }
-  while (!current_attr_stack->entries.empty()) remove_top(current_attr_stack, false);
+  end_written_from(current_start());
+  drop_from(current_start());
 }
 
 AttrKind top_attribute_kind() {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("no stack to read attribute from");
     return attr_none;
   }
-  if (current_attr_stack->entries.empty()) return attr_none;
-  return current_attr_stack->entries.back().kind;
+  for (std::size_t i = entries.size(); i-- > current_start();)
+    if (is_visible(entries[i])) return entries[i].kind;
+  return attr_none;
 }
 
 const char* find_attribute(AttrKind kind) {
-  if (current_attr_stack == nullptr) {
+  if (stack_starts.empty()) {
     report_warning("No stack to get attribute from");
     return nullptr;
   }
-  const auto& entries = current_attr_stack->entries;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    if (it->kind == kind) return it->param;
+  for (std::size_t i = entries.size(); i-- > current_start();)
+    if (entries[i].kind == kind && is_visible(entries[i])) return entries[i].param;
   return nullptr;
 }
 
 const char* find_font_in_effect() {
-  AttrStack* stack = current_attr_stack;
-  if (stack == nullptr) return nullptr;
-  if (stack->font_positions.empty()) stack = stack->font_outer;
-  if (stack == nullptr) return nullptr;
-  return stack->entries[stack->font_positions.back()].param;
+  for (std::size_t i = font_positions.size(); i-- > 0;) {
+    const AttrEntry& e = entries[font_positions[i]];
+    if (!e.dead) return e.param;
+  }
+  return nullptr;
 }
 
-void restate_attributes() {
-  if (current_attr_stack == nullptr) {
-    report_warning("no stack to pop from");
-    return;
+void suspend_attributes() { end_written_from(0); }
+
+void resume_attributes() {
+  for (std::size_t i = visible_base != 0 ? visible_base : first_unwritten; i < entries.size(); ++i)
+    if (is_visible(entries[i]) && !entries[i].written) write_entry(entries[i], true);
+  if (visible_base == 0) first_unwritten = entries.size();
+}
+
+std::size_t attr_current_stack_start() { return current_start(); }
+
+std::size_t attr_set_visible_base(std::size_t base) {
+  std::size_t previous = visible_base;
+  visible_base = base;
+  if (base == 0 && previous != 0) {
+    // Back in the text around the note: what the note began is ended by now.
+    first_unwritten = entries.size();
+    while (first_unwritten > 0 && !entries[first_unwritten - 1].written) --first_unwritten;
   }
-  if (deferring) return;  // they are begun again with the next block
-  for (const AttrEntry& entry : current_attr_stack->entries)
-    write_attribute_begin(entry.kind, entry.param);
+  return previous;
 }
 
 void write_attribute_begin(int kind, const char* param) { write_attribute(kind, param, true); }
 
 void write_attribute_end(int kind, const char* param) { write_attribute(kind, param, false); }
 
-void attr_set_deferring(bool on) { deferring = on; }
-
-void* attr_set_visible_base(void* base) {
-  void* previous = visible_base;
-  visible_base = static_cast<AttrStack*>(base);
-  return previous;
-}
-
-void* attr_current_stack() { return current_attr_stack; }
-
-void attr_hide_shown() {
-  for (AttrStack* stack = current_attr_stack; stack != nullptr; stack = stack->prev) {
-    for (auto it = stack->entries.rbegin(); it != stack->entries.rend(); ++it) {
-      if (!it->shown) continue;
-      write_attribute_end(it->kind, it->param);
-      it->shown = false;
-    }
-    if (stack == visible_base) break;
-  }
-}
-
-void attr_show_hidden() {
-  AttrStack* stack = current_attr_stack;
-  while (stack != nullptr && stack != visible_base && stack->prev != nullptr) stack = stack->prev;
-  for (; stack != nullptr; stack = stack->next) {
-    for (AttrEntry& entry : stack->entries) {
-      if (entry.shown) continue;
-      write_attribute_begin(entry.kind, entry.param);
-      entry.shown = true;
-    }
-  }
-}
-
 void reset_attr_stacks() {
-  while (current_attr_stack != nullptr) {
-    AttrStack* closed = current_attr_stack;
-    current_attr_stack = closed->prev;
-    free_stack(closed);
-  }
-  first_attr_stack = nullptr;
-  deferring = false;
-  visible_base = nullptr;
+  for (AttrEntry& e : entries) mem_free(e.param);
+  entries = {};
+  stack_starts = {};
+  font_positions = {};
+  hidden_entries = {};
+  first_unwritten = 0;
+  visible_base = 0;
+  stack_has_dead = false;
+  for (std::uint32_t& n : visible_count) n = 0;
+  reset_blocks();
 }

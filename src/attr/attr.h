@@ -1,6 +1,13 @@
 // The group-scoped attribute stacks.
+//
+// Every character attribute switched on is recorded in the stack of the group that
+// switched it on, and its tags are written so that they nest: an attribute is begun when
+// text follows it, after all the attributes recorded before it, and it is ended only
+// after those recorded after it. Blocks (src/attr/blocks.h) end the begun attributes before their own
+// tags; the attributes are begun again when text follows (resume_attributes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum AttrKind : std::uint8_t {
@@ -42,30 +49,32 @@ inline bool is_underline_kind(int kind) {
 }
 
 void open_attr_stack();
-void close_attr_stack();
+void close_attr_stack();  // ends the group's attributes; those it ended in enclosing groups return
 bool attr_stack_exists();  // a current stack is open
+// Records an attribute in the current group; it is begun with the next text
+// (resume_attributes), so that no attribute encloses nothing.
 void push_attribute(AttrKind kind, const char* param);
+// Ends the innermost attribute of that kind, in the current group or else in an enclosing
+// one (until the current group ends). Attributes begun after it are ended first and begun
+// again with the next text. Returns 1 when there was one, else 0.
 int pop_attribute(AttrKind kind);
-void end_all_attributes();
-void end_all_attributes_quietly();
-void discard_all_attributes();
+void end_all_attributes();  // every attribute of the current group
 AttrKind top_attribute_kind();
 const char* find_attribute(AttrKind kind);
 // The parameter of the innermost font attribute still in effect, searching the current
 // stack and then the enclosing ones; nullptr when there is none (no warning).
 const char* find_font_in_effect();
-void restate_attributes();
+// Ends every attribute begun in the output (innermost first); they stay recorded.
+void suspend_attributes();
+// Begins every recorded attribute not begun in the output (outermost first).
+void resume_attributes();
 void write_attribute_begin(int kind, const char* param);
 void write_attribute_end(int kind, const char* param);
-// Paragraph blocks: while deferring, attributes switched on are recorded without their
-// begin tags; attr_hide_shown ends the tags shown (innermost first) without dropping the
-// attributes, attr_show_hidden begins the hidden ones again (outermost first). Both reach
-// down to the visible base, a stack from attr_current_stack (nullptr: every stack);
-// attr_set_visible_base returns the base it replaces.
-void attr_set_deferring(bool on);
-void attr_hide_shown();
-void attr_show_hidden();
-void* attr_current_stack();
-void* attr_set_visible_base(void* base);
-// Drops every stack (end of a conversion).
+// A note's text starts afresh, without the attributes of the sentence that holds it:
+// from attr_set_visible_base(attr_current_stack_start()) on, suspending, resuming and
+// ending reach only the attributes of the current group and the groups inside it. It
+// returns the base it replaces (0: every group).
+std::size_t attr_current_stack_start();
+std::size_t attr_set_visible_base(std::size_t base);
+// Drops every stack and every open block (end of a conversion).
 void reset_attr_stacks();

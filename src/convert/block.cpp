@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "attr/attr.h"
+#include "attr/blocks.h"
+#include "convert/convert.h"
 #include "convert/footnote.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
@@ -25,7 +27,11 @@ struct Destination {
   bool in_cell = false;  // the open paragraph stands in a table cell, with the cell tags
   OpenLists lists;
   bool between = false;  // a block has ended and the next has not begun
-  void* attr_base = nullptr;  // the visible base of the attributes to restore
+  std::size_t attr_base = 0;  // the visible base of the attributes to restore
+  // Marks, in the stack of open blocks, where the paragraph block and the lists stand:
+  // links and other blocks opened inside them are ended before their end tags.
+  BlockId block_mark = 0;
+  BlockId lists_mark = 0;
 };
 
 struct GroupFrame {
@@ -49,11 +55,6 @@ std::vector<Destination> destinations;
 ParagraphProperties outside_groups;
 
 Destination& destination() { return destinations.back(); }
-
-void update_deferring() {
-  const Destination& d = destination();
-  attr_set_deferring(d.open == BlockKind::none && d.between);
-}
 
 const char* alignment_name(Alignment alignment) {
   switch (alignment) {
@@ -82,7 +83,8 @@ BlockKind kind_of(const ParagraphProperties& p, int& level, ListItem& item) {
 
 void close_open_lists(Destination& d) {
   if (d.lists.empty()) return;
-  attr_hide_shown();
+  close_block(d.lists_mark);
+  suspend_attributes();
   close_lists(d.lists);
 }
 
@@ -101,7 +103,6 @@ void structure_begin_document() {
   stylesheet_reset();
   lists_reset();
   notes_reset();
-  update_deferring();
 }
 
 void structure_end_document() {
@@ -110,7 +111,6 @@ void structure_end_document() {
     destinations.pop_back();
   }
   structure_close();
-  attr_set_deferring(false);
 }
 
 void structure_group_entered() {
@@ -125,7 +125,6 @@ void structure_group_leaving() {
     structure_close();
     attr_set_visible_base(destination().attr_base);
     destinations.pop_back();
-    update_deferring();
   }
   if (frames.back().note) note_ends();
   frames.pop_back();
@@ -149,16 +148,14 @@ void paragraph_content() {
   BlockKind kind = kind_of(p, level, item);
   if (kind != BlockKind::item) close_open_lists(d);
   if (kind == BlockKind::plain) {
-    if (d.between) {
-      d.between = false;
-      update_deferring();
-      attr_show_hidden();
-    }
+    d.between = false;
     return;
   }
-  attr_hide_shown();
+  suspend_attributes();
   switch (kind) {
     case BlockKind::item:
+      if (d.lists.empty() || !block_is_open(d.lists_mark))
+        d.lists_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
       begin_list_item(d.lists, item);
       break;
     case BlockKind::heading:
@@ -167,16 +164,15 @@ void paragraph_content() {
                 {std::to_string(level).c_str(), alignment_name(p.alignment)});
       break;
     default:
-      d.in_cell = conversion_state.in_table && vocabulary.cell_blocks;
+      d.in_cell = table_cell_open() && vocabulary.cell_blocks;
       write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
                 {alignment_name(p.alignment)});
       break;
   }
+  d.block_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
   d.open = kind;
   d.heading_level = level;
   d.between = false;
-  update_deferring();
-  attr_show_hidden();
 }
 
 bool paragraph_end() {
@@ -194,7 +190,8 @@ void block_close() {
   if (!vocabulary.active) return;
   Destination& d = destination();
   if (d.open == BlockKind::none) return;
-  attr_hide_shown();
+  close_block(d.block_mark);
+  suspend_attributes();
   if (d.open == BlockKind::paragraph) {
     write_tag(d.in_cell ? tag_cell_block_end : tag_paragraph_block_end);
   } else if (d.open == BlockKind::heading) {
@@ -202,7 +199,6 @@ void block_close() {
   }
   d.open = BlockKind::none;
   d.between = true;
-  update_deferring();
 }
 
 void structure_close() {
@@ -227,9 +223,8 @@ bool structure_note_begins(bool own_destination) {
   frames.back().note_destination = true;
   Destination note;
   note.between = vocabulary.paragraphs;
-  note.attr_base = attr_set_visible_base(attr_current_stack());
+  note.attr_base = attr_set_visible_base(attr_current_stack_start());
   destinations.push_back(note);
-  update_deferring();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "attr/attr.h"
+#include "attr/blocks.h"
 #include "charset/codepage.h"
 #include "charset/decoder.h"
 #include "charset/fonts.h"
@@ -28,10 +29,10 @@ namespace {
 struct GroupWalk {
   Word* first_word;
   Word* next_word;
-  bool paragraph_open = false;
+  // Paragraph properties, inherited from the enclosing group.
   Alignment alignment = align_left;
+  std::int32_t table_depth = 0;  // 0 outside tables, 1 in a table, more in nested tables
   std::FILE* picture_file = nullptr;
-  bool group_had_cell = false;
   // Links begun in this group (by a hyperlink field), ended when the group ends.
   std::int32_t open_links = 0;
   // Replacement characters that follow a \u escape (\ucN; 1 by default, inherited by
@@ -57,21 +58,26 @@ bool read_unicode_skip_count(const char* n, std::int32_t& count) {
   return true;
 }
 
+// Nested tables deeper than this are kept as cells of the deepest one.
+constexpr std::int32_t max_table_depth = 32;
+
+// The walk in progress, so that handlers can prepare the output for their content.
+std::vector<GroupWalk>* active_walks = nullptr;
+
 void enter_group(std::vector<GroupWalk>& walks, Word* first) {
   REQUIRE_PARAM(first, "convert");
-  ConversionState& s = conversion_state;
-  if (s.intbl_level != 0 && !s.in_table) {
-    begin_table();
-  } else if (s.intbl_level == 0 && s.in_table) {
-    finish_table();
-  }
   open_attr_stack();
   enter_font_scope();
   flush_pending_character();
   GroupWalk walk;
   walk.first_word = first;
   walk.next_word = first;
-  if (!walks.empty()) walk.unicode_skip_count = walks.back().unicode_skip_count;
+  if (!walks.empty()) {
+    const GroupWalk& outer = walks.back();
+    walk.unicode_skip_count = outer.unicode_skip_count;
+    walk.alignment = outer.alignment;
+    walk.table_depth = outer.table_depth;
+  }
   walks.push_back(walk);
   structure_group_entered();
 }
@@ -88,27 +94,17 @@ void leave_group(GroupWalk& walk) {
     walk.picture_file = nullptr;
   }
   structure_group_leaving();
-  if (walk.group_had_cell)
-    discard_all_attributes();
-  else
-    end_all_attributes();
+  end_all_attributes();
   for (; walk.open_links > 0; --walk.open_links) end_link();
-  if (walk.paragraph_open) end_alignment(walk.alignment);
+  std::size_t level = active_walks->size();
+  leave_alignment(level, level > 1 ? (*active_walks)[level - 2].alignment : align_left);
   close_attr_stack();
   leave_font_scope();
 }
 
-// What every piece of paragraph content needs before it is written.
-void begin_content(GroupWalk& walk) {
-  start_body();
-  start_table_cell();
-  if (!conversion_state.in_picture) paragraph_content();
-  if (!walk.paragraph_open) begin_alignment(walk.alignment);
-}
-
 void write_text_word(GroupWalk& walk, const char* s) {
   if (!conversion_state.in_picture && paragraph_drops_spaces(s)) return;
-  begin_content(walk);
+  begin_content();
   if (conversion_state.in_picture) {
     write_picture_data(s, walk.picture_file);
   } else {
@@ -117,7 +113,6 @@ void write_text_word(GroupWalk& walk, const char* s) {
     write_text(s);
     write_tag(tag_word_end);
   }
-  walk.paragraph_open = true;
 }
 
 // Consumes the replacement characters after a \u escape. Returns true when the word is
@@ -138,10 +133,43 @@ bool skip_replacement(GroupWalk& walk, const char* s, const char*& rest) {
   return true;
 }
 
-// The control words the walk handles itself: alignment, paragraph defaults, cell and row
-// ends. Returns false for every other word.
+// The nesting depth of a table-paragraph word (\\intbl, \\itapN), or -1 for another word.
+std::int32_t table_depth_word(const char* n, std::int32_t depth) {
+  if (is_exactly(n, "intbl")) return depth == 0 ? 1 : depth;
+  if (std::strncmp(n, "itap", 4) != 0) return -1;
+  std::int32_t value = 0;
+  const char* p = n + 4;
+  if (*p < '0' || *p > '9') return -1;
+  for (; *p >= '0' && *p <= '9'; ++p)
+    if (value <= max_table_depth) value = value * 10 + (*p - '0');
+  if (*p != '\0') return -1;
+  return value > max_table_depth ? max_table_depth : value;
+}
+
+// \\cell and \\row end the outermost table's cell and row; \\nestcell and \\nestrow those of
+// the nested table the paragraph stands in. A cell end in a paragraph that is not marked
+// as a table paragraph makes it one.
+bool table_end_word(GroupWalk& walk, const char* n) {
+  std::int32_t nested = walk.table_depth < 2 ? 2 : walk.table_depth;
+  if (is_exactly(n, "cell")) {
+    if (walk.table_depth == 0) walk.table_depth = 1;
+    end_table_cell(1);
+  } else if (is_exactly(n, "nestcell")) {
+    walk.table_depth = nested;
+    end_table_cell(nested);
+  } else if (is_exactly(n, "row")) {
+    end_table_row(1);
+  } else if (is_exactly(n, "nestrow")) {
+    end_table_row(nested);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The control words the walk handles itself: alignment, paragraph defaults, table
+// paragraphs, cell and row ends. Returns false for every other word.
 bool walk_own_word(GroupWalk& walk, const char* n) {
-  ConversionState& st = conversion_state;
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {
@@ -161,22 +189,20 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       if (!is_exactly(n, "pard")) return false;
       paragraph_reset();
       end_all_attributes();
-      if (st.intbl_level != 0) --st.intbl_level;
-      end_alignment(walk.alignment);
-      walk.paragraph_open = false;
+      end_alignment_block();
+      walk.table_depth = 0;
       walk.alignment = align_left;
       return true;
+    case 'i': {
+      std::int32_t depth = table_depth_word(n, walk.table_depth);
+      if (depth < 0) return false;
+      walk.table_depth = depth;
+      return true;
+    }
     case 'c':
-      if (!is_exactly(n, "cell")) return false;
-      structure_close();
-      end_table_cell();
-      walk.group_had_cell = true;
-      return true;
+    case 'n':
     case 'r':
-      if (!is_exactly(n, "row")) return false;
-      structure_close();
-      end_table_row();
-      return true;
+      return table_end_word(walk, n);
     default:
       return false;
   }
@@ -190,16 +216,14 @@ bool is_unicode_escape(const char* n) {
 // The bytes after \binN: picture data inside a picture, and never text anywhere.
 void raw_data_word(GroupWalk& walk, const char* bytes, std::size_t length) {
   if (!conversion_state.in_picture) return;
-  begin_content(walk);
+  begin_content();
   write_picture_bytes(bytes, length, walk.picture_file);
-  walk.paragraph_open = true;
 }
 
 // A hyperlink asked for by the field handler begins here, as content of the paragraph.
 void begin_link(GroupWalk& walk) {
-  begin_content(walk);
+  settle_paragraph();  // the link ends the formatting begun before it: no need to begin it
   if (begin_requested_link()) ++walk.open_links;
-  walk.paragraph_open = true;
 }
 
 // Handles a control word; returns false when the rest of the group is to be skipped.
@@ -222,10 +246,7 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   // Escaped characters, hexadecimal escapes and \u are text: the body begins before them.
   const bool character = n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' ||
                          is_unicode_escape(n) || (n[0] == '_' && n[1] == '\0');
-  if (character && !conversion_state.in_picture) {
-    begin_content(walk);
-    walk.paragraph_open = true;
-  }
+  if (character && !conversion_state.in_picture) begin_content();
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     out_mapped_bytes(n, 1);
     return true;
@@ -253,6 +274,7 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
 
 void convert_tree(Word* root) {
   std::vector<GroupWalk> walks;
+  active_walks = &walks;
   enter_group(walks, root);
   while (!walks.empty()) {
     GroupWalk& walk = walks.back();
@@ -260,7 +282,6 @@ void convert_tree(Word* root) {
     if (w == nullptr) {
       leave_group(walk);
       walks.pop_back();
-      if (!walks.empty()) walks.back().paragraph_open = true;
       continue;
     }
     walk.next_word = w->next;
@@ -271,12 +292,7 @@ void convert_tree(Word* root) {
       // The groups inside a picture ({\*\picprop ...}, {\*\blipuid ...}) describe it;
       // they are passed over and the picture goes on.
       if (conversion_state.in_picture) continue;
-      if (!walk.paragraph_open) begin_alignment(walk.alignment);
-      if (w->child != nullptr) {
-        enter_group(walks, w->child);  // invalidates `walk`
-      } else {
-        walk.paragraph_open = true;
-      }
+      if (w->child != nullptr) enter_group(walks, w->child);  // invalidates `walk`
       continue;
     }
     if (walk.skip_pending > 0) {
@@ -294,9 +310,24 @@ void convert_tree(Word* root) {
     }
     write_text_word(walk, s);
   }
+  active_walks = nullptr;
 }
 
 }  // namespace
+
+void settle_paragraph() {
+  start_body();
+  if (active_walks == nullptr || active_walks->empty()) return;
+  const GroupWalk& walk = active_walks->back();
+  settle_tables(walk.table_depth);
+  if (!conversion_state.in_picture) paragraph_content();
+  settle_alignment(walk.alignment, active_walks->size());
+}
+
+void begin_content() {
+  settle_paragraph();
+  resume_attributes();
+}
 
 void write_banner() {
   ConversionState& s = conversion_state;
@@ -340,14 +371,19 @@ void convert_document(Word* root) {
   write_banner();
   s.in_header = true;
   s.body_started = false;
-  s.in_table = false;
+  reset_tables();
   reset_decoder();
   // A document without any word converts as an empty document.
   structure_begin_document();
   if (root != nullptr) convert_tree(root);
   flush_pending_character();
   structure_end_document();
-  finish_table();
+  // Whatever is still open ends here, innermost first; a document without text still
+  // gets its (empty) body.
+  suspend_attributes();
+  close_blocks_inside(0);
+  reset_tables();
+  start_body();
   write_notes();
   if (!opt_inline) {
     write_tag(tag_body_end);

@@ -1,6 +1,8 @@
 // The conversion driver and tree walk.
 #pragma once
 
+#include <cstddef>
+
 #include "convert/handler.h"
 
 struct Word;
@@ -10,13 +12,26 @@ void start_body();
 void write_text(const char* text);
 void write_banner();
 
-// Paragraph alignment tags.
-void begin_alignment(Alignment alignment);
-void end_alignment(Alignment alignment);
+// Prepares the output for text at the current point of the walk: the body, the table
+// cell and the alignment block of the paragraph, and the character attributes in effect.
+// Everything that writes document content calls it first.
+void begin_content();
+// The same but for the character attributes: for tags that stand between blocks.
+void settle_paragraph();
 
-// Tables.
-void begin_table();
-void finish_table();
-void start_table_cell();
-void end_table_cell();  // the walk's handling of \cell
-void end_table_row();   // the walk's handling of \row
+// The alignment block of the current paragraph: opened for alignment (none for
+// align_left), after ending an open one of another alignment; level is the nesting level
+// of the group that asks for it.
+void settle_alignment(Alignment alignment, std::size_t level);
+void end_alignment_block();
+// At the end of the group of that level: ends the alignment block it (or a group inside
+// it) opened, unless the enclosing group goes on with the same alignment.
+void leave_alignment(std::size_t level, Alignment outer);
+
+// Tables, nested depth levels deep (0: no table). The table, row and cell blocks of
+// each level are opened as needed; deeper tables are ended.
+void settle_tables(int depth);
+void end_table_cell(int depth);  // \cell (depth 1) and \nestcell
+void end_table_row(int depth);   // \row (depth 1) and \nestrow
+void reset_tables();
+bool table_cell_open();  // the output stands in a table cell

@@ -129,7 +129,6 @@ const ControlWordEntry letter_i[] = {
     {"ilvl", handle_list_level, nullptr},
     {"info", handle_info, nullptr},
     {"insrsid", nullptr, "Revision Mark (ignore)"},
-    {"intbl", handle_intbl, nullptr},
     {"impr", handle_engrave, nullptr},
     kEnd,
 };
@@ -157,6 +156,7 @@ const ControlWordEntry letter_m[] = {
 };
 
 const ControlWordEntry letter_n[] = {
+    {"nonesttables", handle_skip_group, "text for readers without nested tables"},
     {"nosupersub", handle_no_super_sub, nullptr},
     {"nonshppict", handle_skip_group, nullptr},
     kEnd,

@@ -51,8 +51,7 @@ void write_symbol_field(const std::vector<FieldToken>& tokens) {
   }
   const char* text = translate_char(current_personality, symbol, code);
   if (text != nullptr) {
-    start_body();
-    start_table_cell();
+    begin_content();
     out_text(text);
   }
   converter_close(symbol);

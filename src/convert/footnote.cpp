@@ -79,9 +79,7 @@ MIVRA_HANDLER(handle_chftn) {
   bool in_note = notes.open > 0;
   if (in_note && (tag_is_set(tag_note_begin) || notes_at_end())) return HandlerResult::go_on;
   std::int32_t number = in_note ? notes.started : notes.started + 1;
-  start_body();
-  start_table_cell();
-  paragraph_content();
+  begin_content();
   if (!in_note && tag_is_set(tag_note_reference)) {
     write_note_tag(tag_note_reference, number);
   } else {

@@ -27,9 +27,6 @@ MIVRA_HANDLER(handle_nonbreaking_space);
 MIVRA_HANDLER(handle_nonbreaking_hyphen);
 MIVRA_HANDLER(handle_optional_hyphen);
 
-// Tables.
-MIVRA_HANDLER(handle_intbl);
-
 // Paragraph structure: styles, lists, notes (src/convert/block.cpp, stylesheet.cpp,
 // list.cpp, footnote.cpp).
 MIVRA_HANDLER(handle_stylesheet);

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "attr/blocks.h"
 #include "convert/convert.h"
 #include "convert/state.h"
 #include "personality/output.h"
@@ -69,22 +70,22 @@ bool begin_requested_link() {
     write_tag(tag_hyperlink_end);
     return false;
   }
-  write_tag(tag_link_begin, {target.c_str()});
-  s.open_links.push_back(std::move(target));
+  // A link is a block of its own: formatting begun before it ends before it and begins
+  // again inside, so that link and formatting tags nest.
+  s.open_links.push_back(open_block(tag_link_begin, tag_link_end, {target.c_str()}, target.c_str()));
   return true;
 }
 
 void end_link() {
   ConversionState& s = conversion_state;
   if (s.open_links.empty()) return;
-  write_tag(tag_link_end, {s.open_links.back().c_str()});
+  close_block(s.open_links.back());  // nothing when an enclosing block ended it already
   s.open_links.pop_back();
 }
 
 void write_anchor(const std::string& name) {
   if (!tag_is_set(tag_anchor) || name.empty()) return;
-  start_body();
-  start_table_cell();
+  settle_paragraph();
   std::string escaped = escape_target(name);
   write_tag(tag_anchor, {escaped.c_str(), escaped.c_str()});  // twice: a tag may use it twice
 }

@@ -1,4 +1,5 @@
 // Breaks, special characters and paragraph alignment.
+#include "attr/blocks.h"
 #include "charset/decoder.h"
 #include "convert/block.h"
 #include "convert/convert.h"
@@ -12,6 +13,7 @@ namespace {
 // Writes the tag when the personality sets it; returns whether it did.
 bool write_if_set(Tag tag) {
   if (!tag_is_set(tag)) return false;
+  begin_content();
   write_tag(tag);
   return true;
 }
@@ -21,13 +23,7 @@ HandlerResult line_ending(Tag tag) {
   return HandlerResult::go_on;
 }
 
-// A character, a tab or a line break is content: the paragraph's block opens before it.
-void content_follows() {
-  if (!conversion_state.in_header) paragraph_content();
-}
-
 HandlerResult special_character(Tag tag) {
-  content_follows();
   if (write_if_set(tag)) add_line_length(1);
   return HandlerResult::go_on;
 }
@@ -39,25 +35,28 @@ MIVRA_HANDLER(handle_par) {
   return line_ending(tag_line_break);
 }
 
-MIVRA_HANDLER(handle_line) {
-  content_follows();
-  return line_ending(tag_line_break);
-}
+MIVRA_HANDLER(handle_line) { return line_ending(tag_line_break); }
 
+// A page break and a section mark stand between blocks, outside the attributes.
 MIVRA_HANDLER(handle_page) {
   block_close();
-  return line_ending(tag_page_break);
+  if (!tag_is_set(tag_page_break)) return HandlerResult::go_on;
+  start_body();
+  write_block_tag(tag_page_break);
+  conversion_state.line_length = 0;
+  return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_sect) {
   structure_close();
-  write_tag(tag_paragraph_begin);
+  start_body();
+  write_block_tag(tag_paragraph_begin);
   return HandlerResult::go_on;
 }
 
 // Tab stops every 8 characters on a fixed-width line.
 MIVRA_HANDLER(handle_tab) {
-  content_follows();
+  begin_content();
   std::int32_t need = 8 - conversion_state.line_length % 8;
   if (need > 8) need -= 8;  // a negative count (wrapped) still moves to the next stop
   add_line_length(static_cast<std::uint64_t>(need));
@@ -80,37 +79,49 @@ MIVRA_HANDLER(handle_nonbreaking_hyphen) {
 }
 MIVRA_HANDLER(handle_optional_hyphen) { return special_character(tag_chars_optional_hyphen); }
 
-void begin_alignment(Alignment alignment) {
-  if (blocks_carry_alignment()) return;
-  if (conversion_state.in_header && alignment != align_left) start_body();
+namespace {
+
+struct AlignmentBlock {
+  BlockId id = 0;
+  Alignment alignment = align_left;
+  std::size_t level = 0;
+};
+
+AlignmentBlock alignment_block;
+
+}  // namespace
+
+void settle_alignment(Alignment alignment, std::size_t level) {
+  if (blocks_carry_alignment()) return;  // the paragraph blocks carry it
+  if (block_is_open(alignment_block.id)) {
+    if (alignment_block.alignment == alignment) return;
+    close_block(alignment_block.id);
+  }
+  alignment_block = {};
+  Tag begin = tag_count, end = tag_count;
   switch (alignment) {
     case align_right:
-      write_tag(tag_align_right_begin);
+      begin = tag_align_right_begin, end = tag_align_right_end;
       break;
     case align_center:
-      write_tag(tag_center_begin);
+      begin = tag_center_begin, end = tag_center_end;
       break;
     case align_justify:
-      write_tag(tag_justify_begin);
+      begin = tag_justify_begin, end = tag_justify_end;
       break;
     case align_left:
-      break;
+      return;
   }
+  alignment_block = {open_block(begin, end), alignment, level};
 }
 
-void end_alignment(Alignment alignment) {
-  if (blocks_carry_alignment()) return;
-  switch (alignment) {
-    case align_right:
-      write_tag(tag_align_right_end);
-      break;
-    case align_center:
-      write_tag(tag_center_end);
-      break;
-    case align_justify:
-      write_tag(tag_justify_end);
-      break;
-    case align_left:
-      break;
-  }
+void end_alignment_block() {
+  close_block(alignment_block.id);
+  alignment_block = {};
+}
+
+void leave_alignment(std::size_t level, Alignment outer) {
+  if (block_is_open(alignment_block.id) && alignment_block.level >= level &&
+      alignment_block.alignment != outer)
+    end_alignment_block();
 }

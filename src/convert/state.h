@@ -11,15 +11,6 @@ struct ConversionState {
   bool body_started = false;
   bool banner_written = false;
   std::int32_t line_length = 0;
-  // tables
-  std::int32_t intbl_level = 0;
-  bool in_table = false;
-  bool row_begun = false;
-  bool row_ended = false;
-  bool cell_begun = false;
-  bool cell_ended = false;
-  std::int32_t rows_ended = 0;          // rows of the table ended so far
-  std::int32_t cells_in_first_row = 0;  // for the rule under a header row
   // pictures
   bool in_picture = false;
   int picture_kind = 0;
@@ -35,7 +26,7 @@ struct ConversionState {
   // links: the one a field handler asked for, and the open ones (escaped targets)
   bool link_requested = false;
   std::string requested_link;
-  std::vector<std::string> open_links;
+  std::vector<std::uint64_t> open_links;  // the blocks of the links begun, innermost last
 };
 
 extern ConversionState conversion_state;

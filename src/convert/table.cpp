@@ -1,94 +1,109 @@
-// Tables: RTF marks table paragraphs and cell and row ends; the tags come from here.
+// Tables: RTF marks table paragraphs (\intbl, with \itapN for nested tables) and ends
+// cells and rows (\cell, \row; \nestcell, \nestrow); the table, row and cell blocks are
+// opened with the first text that needs them, wherever groups begin or end.
 #include <climits>
+#include <cstdint>
+#include <vector>
 
-#include "attr/attr.h"
+#include "attr/blocks.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
-#include "convert/state.h"
 #include "driver/options.h"
 #include "personality/output.h"
 
-MIVRA_HANDLER(handle_intbl) {
-  if (conversion_state.intbl_level < INT32_MAX) ++conversion_state.intbl_level;
-  return HandlerResult::go_on;
-}
-
-void begin_table() {
-  ConversionState& s = conversion_state;
-  s.in_table = true;
-  s.row_begun = s.row_ended = s.cell_begun = s.cell_ended = false;
-  structure_close();
-  open_attr_stack();
-  start_body();
-  write_tag(tag_table_begin);
-}
-
-void finish_table() {
-  ConversionState& s = conversion_state;
-  if (!s.in_table) return;
-  structure_close();
-  if (!s.cell_ended) {
-    end_all_attributes_quietly();
-    write_tag(tag_table_cell_end);
-  }
-  if (!s.row_ended) write_tag(tag_table_row_end);
-  write_tag(tag_table_end);
-  s.in_table = s.row_begun = s.row_ended = s.cell_begun = s.cell_ended = false;
-}
-
-void start_table_cell() {
-  ConversionState& s = conversion_state;
-  if (!s.in_table) return;
-  if (!s.row_begun) {
-    write_tag(tag_table_row_begin);
-    s.row_begun = true;
-    s.row_ended = false;
-    s.cell_begun = false;
-  }
-  if (!s.cell_begun) {
-    write_tag(tag_table_cell_begin);
-    restate_attributes();
-    s.cell_begun = true;
-    s.cell_ended = false;
-  }
-}
-
-void end_table_cell() {
-  ConversionState& s = conversion_state;
-  if (!s.cell_begun) {
-    write_tag(tag_table_cell_begin);
-    restate_attributes();
-  }
-  end_all_attributes_quietly();
-  write_tag(tag_table_cell_end);
-  s.cell_begun = false;
-  s.cell_ended = true;
-  if (s.rows_ended == 0 && s.cells_in_first_row < INT32_MAX) ++s.cells_in_first_row;
-}
-
 namespace {
+
+// One level of table nesting: the blocks of its table and of its current row and cell.
+struct TableLevel {
+  BlockId table;
+  BlockId row;
+  BlockId cell;
+  std::int32_t rows_ended;          // rows of the table ended so far
+  std::int32_t cells_in_first_row;  // for the rule under a header row
+};
+
+std::vector<TableLevel> levels;  // outermost table first
+
+// Forgets the levels whose table some enclosing block has ended.
+void drop_closed_levels() {
+  while (!levels.empty() && !block_is_open(levels.back().table)) levels.pop_back();
+}
+
+// Ends the tables nested deeper than depth.
+void close_levels_deeper_than(std::size_t depth) {
+  if (levels.size() > depth) close_block(levels[depth].table);
+  drop_closed_levels();
+}
 
 // The rule under a table's first row, which makes it the header row (Markdown's pipe
 // tables): one table_rule_cell for each cell of the row, then table_rule_end.
-void write_header_rule() {
-  const ConversionState& s = conversion_state;
-  if (s.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
-  for (std::int32_t i = 0; i < s.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
+void write_header_rule(const TableLevel& level) {
+  if (level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
+  for (std::int32_t i = 0; i < level.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
   write_tag(tag_table_rule_end);
 }
 
 }  // namespace
 
-void end_table_row() {
-  ConversionState& s = conversion_state;
-  if (s.in_table) {
-    write_tag(tag_table_row_end);
-    write_header_rule();
-    if (s.rows_ended < INT32_MAX) ++s.rows_ended;
-    s.row_begun = false;
-    s.row_ended = true;
-  } else if (opt_debug) {
-    write_comment("end of table row");
+void settle_tables(int depth) {
+  if (depth < 0) depth = 0;
+  auto wanted = static_cast<std::size_t>(depth);
+  drop_closed_levels();
+  if (levels.size() > wanted) structure_close();
+  close_levels_deeper_than(wanted);
+  for (std::size_t i = 0; i < wanted; ++i) {
+    if (i == levels.size()) {
+      // A table stands at the body level or in the cell of the enclosing table, never in
+      // a paragraph's block.
+      structure_close();
+      close_blocks_inside(i == 0 ? 0 : levels[i - 1].cell);
+      start_body();
+      levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0});
+    }
+    TableLevel& level = levels[i];
+    if (!block_is_open(level.row)) {
+      structure_close();
+      close_blocks_inside(level.table);
+      level.row = open_block(tag_table_row_begin, tag_table_row_end);
+    }
+    if (!block_is_open(level.cell)) {
+      structure_close();
+      close_blocks_inside(level.row);
+      level.cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+    }
   }
+}
+
+void end_table_cell(int depth) {
+  if (depth < 1) depth = 1;
+  settle_tables(depth);
+  structure_close();
+  TableLevel& level = levels[static_cast<std::size_t>(depth) - 1];
+  close_block(level.cell);
+  if (level.rows_ended == 0 && level.cells_in_first_row < INT32_MAX) ++level.cells_in_first_row;
+}
+
+void end_table_row(int depth) {
+  if (depth < 1) depth = 1;
+  drop_closed_levels();
+  auto wanted = static_cast<std::size_t>(depth);
+  if (levels.size() < wanted) {
+    if (opt_debug) write_comment("end of table row");
+    return;
+  }
+  structure_close();
+  close_levels_deeper_than(wanted);
+  TableLevel& level = levels[wanted - 1];
+  if (!block_is_open(level.row)) return;
+  close_block(level.row);
+  write_header_rule(level);
+  if (level.rows_ended < INT32_MAX) ++level.rows_ended;
+}
+
+void reset_tables() { levels.clear(); }
+
+bool table_cell_open() {
+  drop_closed_levels();
+  return !levels.empty() && block_is_open(levels.back().cell);
 }

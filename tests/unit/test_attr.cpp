@@ -7,6 +7,7 @@
 #include <string>
 
 #include "attr/attr.h"
+#include "attr/blocks.h"
 #include "convert/state.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
@@ -54,6 +55,7 @@ class AttrStackTest : public ::testing::Test {
     // Fixed sizes would win over fontsize_begin; leave them unset.
     for (int t = tag_fontsize8_begin; t <= tag_fontsize48_end; ++t)
       personality_set_tag(p_.get(), static_cast<Tag>(t), nullptr);
+    personality_set_tag(p_.get(), tag_attributes_reset, nullptr);  // only its own test sets it
     current_personality = p_.get();
     reset_attr_stacks();
     reset_conversion_state();
@@ -78,6 +80,12 @@ class AttrStackTest : public ::testing::Test {
   int saved_simple_ = 0;
   int saved_inline_ = 0;
 };
+
+// Records an attribute and writes it at once, as text after it would.
+void push_and_begin(AttrKind kind, const char* param) {
+  push_attribute(kind, param);
+  resume_attributes();
+}
 
 }  // namespace
 
@@ -193,7 +201,7 @@ TEST_F(AttrStackTest, FontSizeParameterIsReadAsLeadingDecimal) {
   set(tag_fontsize14_end, "</big>");
   open_attr_stack();
   EXPECT_EQ(output_of([] {
-              push_attribute(attr_font_size, "14");
+              push_and_begin(attr_font_size, "14");
               close_attr_stack();
             }),
             "<big></big>");
@@ -202,35 +210,100 @@ TEST_F(AttrStackTest, FontSizeParameterIsReadAsLeadingDecimal) {
 TEST_F(AttrStackTest, BackgroundUnderSimpleModeIsRecordedButSilent) {
   opt_simple = 1;
   open_attr_stack();
-  EXPECT_EQ(output_of([] { push_attribute(attr_background, "#00ff00"); }), "");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_background, "#00ff00"); }), "");
   EXPECT_EQ(top_attribute_kind(), attr_background);
   EXPECT_STREQ(find_attribute(attr_background), "#00ff00");
-  EXPECT_EQ(output_of([] { restate_attributes(); }), "");
+  EXPECT_EQ(output_of([] {
+              suspend_attributes();
+              resume_attributes();
+            }),
+            "");
   EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_background), 1); }), "");
   EXPECT_EQ(top_attribute_kind(), attr_none);
   // Other kinds are unaffected by simple mode.
-  EXPECT_EQ(output_of([] { push_attribute(attr_foreground, "red"); }), "[foreground_begin:red]");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_foreground, "red"); }), "[foreground_begin:red]");
 }
 
-TEST_F(AttrStackTest, PopEndsOnlyTheTopEntryOfThatKind) {
+TEST_F(AttrStackTest, PopEndsTheEntriesAboveFirstAndBeginsThemAgainWithTheNextText) {
+  open_attr_stack();
+  EXPECT_EQ(output_of([] {
+              push_and_begin(attr_bold, nullptr);
+              push_and_begin(attr_italic, nullptr);
+              push_and_begin(attr_font, "Arial");
+            }),
+            "[bold_begin][italic_begin][font_begin:Arial]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_italic), 1); }),
+            "[font_end][italic_end]");
+  EXPECT_EQ(top_attribute_kind(), attr_font);
+  EXPECT_EQ(find_attribute(attr_italic), nullptr);
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "[font_begin:Arial]");
+  // An attribute never begun again ends without tags.
+  EXPECT_EQ(output_of([] {
+              suspend_attributes();
+              EXPECT_EQ(pop_attribute(attr_bold), 1);
+              resume_attributes();
+            }),
+            "[font_end][bold_end][font_begin:Arial]");
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[font_end]");
+  EXPECT_FALSE(attr_stack_exists());
+}
+
+TEST_F(AttrStackTest, PopInAnInnerGroupEndsAnEnclosingAttributeUntilThatGroupEnds) {
+  open_attr_stack();
+  output_of([] {
+    push_and_begin(attr_bold, nullptr);
+    push_and_begin(attr_italic, nullptr);
+  });
+  open_attr_stack();
+  output_of([] { push_and_begin(attr_shadow, nullptr); });
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }),
+            "[shadow_end][italic_end][bold_end]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 0); }), "");
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "[italic_begin][shadow_begin]");
+  // The group end ends its own attribute; the bold is in effect again from the next text.
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[shadow_end][italic_end]");
+  EXPECT_EQ(top_attribute_kind(), attr_italic);
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "[bold_begin][italic_begin]");
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[italic_end][bold_end]");
+}
+
+TEST_F(AttrStackTest, AResetTagEndsAllAtOnceAndBeginsTheRestAgain) {
+  set(tag_attributes_reset, "[reset]");
+  open_attr_stack();
+  output_of([] {
+    push_and_begin(attr_bold, nullptr);
+    push_and_begin(attr_italic, nullptr);
+    push_and_begin(attr_underline, nullptr);
+  });
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_underline), 1); }),
+            "[reset][bold_begin][italic_begin]");
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_italic), 1); }), "[reset][bold_begin]");
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[reset]");
+}
+
+TEST_F(AttrStackTest, AnAttributeIsBegunWithTheNextText) {
   open_attr_stack();
   EXPECT_EQ(output_of([] {
               push_attribute(attr_bold, nullptr);
               push_attribute(attr_italic, nullptr);
             }),
-            "[bold_begin][italic_begin]");
-  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 0); }), "");
+            "");
   EXPECT_EQ(top_attribute_kind(), attr_italic);
-  // The bold stays until the stack ends, after the italic.
-  EXPECT_EQ(output_of([] { close_attr_stack(); }), "[italic_end][bold_end]");
-  EXPECT_FALSE(attr_stack_exists());
+  EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_italic), 1); }), "");
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "[bold_begin]");
+  // Nothing recorded since: the group end ends what was begun, and nothing else.
+  EXPECT_EQ(output_of([] {
+              push_attribute(attr_shadow, nullptr);
+              close_attr_stack();
+            }),
+            "[bold_end]");
 }
 
 TEST_F(AttrStackTest, SameKindTwiceMakesTwoEntries) {
   open_attr_stack();
   EXPECT_EQ(output_of([] {
-              push_attribute(attr_bold, nullptr);
-              push_attribute(attr_bold, nullptr);
+              push_and_begin(attr_bold, nullptr);
+              push_and_begin(attr_bold, nullptr);
             }),
             "[bold_begin][bold_begin]");
   EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }), "[bold_end]");
@@ -245,9 +318,8 @@ TEST_F(AttrStackTest, EmptyStackOperationsAreSilent) {
   testing::internal::CaptureStderr();
   std::string out = output_of([] {
     end_all_attributes();
-    end_all_attributes_quietly();
-    discard_all_attributes();
-    restate_attributes();
+    suspend_attributes();
+    resume_attributes();
     EXPECT_EQ(pop_attribute(attr_bold), 0);
     EXPECT_EQ(top_attribute_kind(), attr_none);
     EXPECT_EQ(find_attribute(attr_font), nullptr);
@@ -269,14 +341,10 @@ TEST_F(AttrStackTest, MissingStackWarnsAndDoesNothing) {
       {"pop", [] { EXPECT_EQ(pop_attribute(attr_bold), 0); },
        "Warning: no stack to pop attribute from\n"},
       {"end all", [] { end_all_attributes(); }, "Warning: no stack to pop from\n"},
-      {"end all quietly", [] { end_all_attributes_quietly(); }, ""},
-      {"discard", [] { discard_all_attributes(); },
-       "Warning: no stack to drop all attributes from\n"},
       {"top", [] { EXPECT_EQ(top_attribute_kind(), attr_none); },
        "Warning: no stack to read attribute from\n"},
       {"find", [] { EXPECT_EQ(find_attribute(attr_font), nullptr); },
        "Warning: No stack to get attribute from\n"},
-      {"restate", [] { restate_attributes(); }, "Warning: no stack to pop from\n"},
       {"close", [] { close_attr_stack(); }, "Warning: no attr-stack to drop\n"},
   };
   // Nothing, including the body start, happens before the warning.
@@ -292,57 +360,62 @@ TEST_F(AttrStackTest, MissingStackWarnsAndDoesNothing) {
   EXPECT_FALSE(conversion_state.body_started);
 }
 
-TEST_F(AttrStackTest, DiscardWritesNoEndTags) {
+TEST_F(AttrStackTest, SuspendEndsInnermostFirstAndResumeBeginsOutermostFirst) {
+  open_attr_stack();
+  output_of([] { push_and_begin(attr_bold, nullptr); });
   open_attr_stack();
   output_of([] {
-    push_attribute(attr_bold, nullptr);
-    push_attribute(attr_font, "Courier");
+    push_and_begin(attr_font, "Times");
+    push_and_begin(attr_italic, nullptr);
   });
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(output_of([] { discard_all_attributes(); }), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(top_attribute_kind(), attr_none);
-  EXPECT_EQ(find_attribute(attr_font), nullptr);
-  EXPECT_EQ(output_of([] { close_attr_stack(); }), "");
+  EXPECT_EQ(output_of([] { suspend_attributes(); }), "[italic_end][font_end][bold_end]");
+  EXPECT_EQ(output_of([] { suspend_attributes(); }), "");
+  EXPECT_EQ(top_attribute_kind(), attr_italic);  // suspending changes no stack
+  EXPECT_EQ(output_of([] { resume_attributes(); }),
+            "[bold_begin][font_begin:Times][italic_begin]");
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "");
+  // A suspended attribute that ends writes no end tag.
+  output_of([] { suspend_attributes(); });
+  EXPECT_EQ(output_of([] { end_all_attributes(); }), "");
+  EXPECT_EQ(output_of([] { resume_attributes(); }), "[bold_begin]");
 }
 
-TEST_F(AttrStackTest, EndingWritesInnermostFirstAndRestateOutermostFirst) {
+TEST_F(AttrStackTest, AttributesWaitWhereNoTextMayStand) {
   open_attr_stack();
-  output_of([] {
-    push_attribute(attr_bold, nullptr);
-    push_attribute(attr_font, "Times");
-    push_attribute(attr_italic, nullptr);
-  });
-  EXPECT_EQ(output_of([] { restate_attributes(); }),
-            "[bold_begin][font_begin:Times][italic_begin]");
-  EXPECT_EQ(top_attribute_kind(), attr_italic);  // restating changes nothing
-  EXPECT_EQ(output_of([] { end_all_attributes(); }), "[italic_end][font_end][bold_end]");
-  EXPECT_EQ(top_attribute_kind(), attr_none);
-
-  output_of([] {
-    push_attribute(attr_underline, nullptr);
-    push_attribute(attr_subscript, nullptr);
-  });
-  EXPECT_EQ(output_of([] { end_all_attributes_quietly(); }),
-            "[subscript_end][underline_end]");
-  EXPECT_EQ(top_attribute_kind(), attr_none);
+  output_of([] { push_and_begin(attr_bold, nullptr); });
+  BlockId table = 0, cell = 0;
+  EXPECT_EQ(output_of([&] { table = open_block(tag_table_begin, tag_table_end); }),
+            "[bold_end][table_begin]");
+  EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }), "");
+  EXPECT_EQ(output_of([&] {
+              cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+              resume_attributes();
+            }),
+            "[table_cell_begin][bold_begin][italic_begin]");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_shadow, nullptr); }), "[shadow_begin]");
+  // Ending the table ends the cell inside it, and the attributes before both.
+  EXPECT_EQ(output_of([&] { close_block(table); }),
+            "[shadow_end][italic_end][bold_end][table_cell_end][table_end]");
+  EXPECT_FALSE(block_is_open(cell));
+  EXPECT_EQ(output_of([&] { close_block(cell); }), "");
+  EXPECT_EQ(output_of([] { close_attr_stack(); }), "");
 }
 
 TEST_F(AttrStackTest, StackHoldsAtMostTenThousandEntries) {
   open_attr_stack();
   std::string out = output_of([] {
-    for (int i = 0; i < ATTR_STACK_CAPACITY; ++i) push_attribute(attr_bold, "p");
+    for (int i = 0; i < ATTR_STACK_CAPACITY; ++i) push_and_begin(attr_bold, "p");
   });
   EXPECT_EQ(out.size(), ATTR_STACK_CAPACITY * std::string("[bold_begin]").size());
   testing::internal::CaptureStderr();
-  EXPECT_EQ(output_of([] { push_attribute(attr_italic, "q"); }), "");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_italic, "q"); }), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Too many attributes!\n");
   EXPECT_EQ(top_attribute_kind(), attr_bold);
   EXPECT_EQ(find_attribute(attr_italic), nullptr);
   // A removal makes room again.
   EXPECT_EQ(output_of([] { EXPECT_EQ(pop_attribute(attr_bold), 1); }), "[bold_end]");
   testing::internal::CaptureStderr();
-  EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }), "[italic_begin]");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_italic, nullptr); }), "[italic_begin]");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   out = output_of([] { close_attr_stack(); });
   std::string expected = "[italic_end]";
@@ -353,28 +426,32 @@ TEST_F(AttrStackTest, StackHoldsAtMostTenThousandEntries) {
 TEST_F(AttrStackTest, ParametersArePrivateCopies) {
   open_attr_stack();
   std::string name = "Helvetica";
-  output_of([&] { push_attribute(attr_font, name.c_str()); });
+  output_of([&] { push_and_begin(attr_font, name.c_str()); });
   name.assign("Garamond!");
   const char* found = find_attribute(attr_font);
   ASSERT_NE(found, nullptr);
   EXPECT_STREQ(found, "Helvetica");
   EXPECT_NE(found, name.c_str());
-  EXPECT_EQ(output_of([] { restate_attributes(); }), "[font_begin:Helvetica]");
+  EXPECT_EQ(output_of([] {
+              suspend_attributes();
+              resume_attributes();
+            }),
+            "[font_end][font_begin:Helvetica]");
 }
 
 TEST_F(AttrStackTest, FindSearchesTheCurrentStackFromTheTop) {
   open_attr_stack();
   output_of([] {
-    push_attribute(attr_font, "Outer");
-    push_attribute(attr_font, "Outer2");
-    push_attribute(attr_bold, nullptr);
+    push_and_begin(attr_font, "Outer");
+    push_and_begin(attr_font, "Outer2");
+    push_and_begin(attr_bold, nullptr);
   });
   EXPECT_STREQ(find_attribute(attr_font), "Outer2");
   open_attr_stack();
   // A new stack starts empty and its search does not reach the enclosing one.
   EXPECT_EQ(top_attribute_kind(), attr_none);
   EXPECT_EQ(find_attribute(attr_font), nullptr);
-  output_of([] { push_attribute(attr_font, "Inner"); });
+  output_of([] { push_and_begin(attr_font, "Inner"); });
   EXPECT_STREQ(find_attribute(attr_font), "Inner");
   // Closing ends only the inner stack's attributes.
   EXPECT_EQ(output_of([] { close_attr_stack(); }), "[font_end]");
@@ -392,7 +469,7 @@ TEST_F(AttrStackTest, DeeplyNestedStacksCloseInOrder) {
   set(tag_font_end, nullptr);
   for (int level = 0; level < depth; ++level) {
     open_attr_stack();
-    push_attribute(attr_font, std::to_string(level).c_str());
+    push_and_begin(attr_font, std::to_string(level).c_str());
   }
   for (int level = depth - 1; level > 0; --level) {
     close_attr_stack();
@@ -413,25 +490,14 @@ TEST_F(AttrStackTest, FirstAttributeStartsTheBody) {
   conversion_state.in_header = true;
   open_attr_stack();
   EXPECT_EQ(output_of([] {
-              push_attribute(attr_bold, nullptr);
-              push_attribute(attr_italic, nullptr);
+              push_and_begin(attr_bold, nullptr);
+              push_and_begin(attr_italic, nullptr);
             }),
             "[header_end][body_begin][bold_begin][italic_begin]");
   EXPECT_FALSE(conversion_state.in_header);
 
   reset_conversion_state();
   opt_inline = 1;
-  EXPECT_EQ(output_of([] { push_attribute(attr_bold, nullptr); }), "[bold_begin]");
+  EXPECT_EQ(output_of([] { push_and_begin(attr_bold, nullptr); }), "[bold_begin]");
   EXPECT_TRUE(conversion_state.body_started);
-}
-
-TEST_F(AttrStackTest, AttributeInOpenTableOpensCellAndRestates) {
-  open_attr_stack();
-  output_of([] { push_attribute(attr_bold, nullptr); });
-  conversion_state.in_table = true;
-  EXPECT_EQ(output_of([] { push_attribute(attr_italic, nullptr); }),
-            "[table_row_begin][table_cell_begin][bold_begin][italic_begin]");
-  // The cell is open now: the next attribute writes only itself.
-  EXPECT_EQ(output_of([] { push_attribute(attr_shadow, nullptr); }), "[shadow_begin]");
-  EXPECT_EQ(top_attribute_kind(), attr_shadow);
 }

@@ -84,8 +84,16 @@ TEST_F(TableTest, EveryFontOfALargeTableCanBeSelected) {
   EXPECT_NE(written.find("<font table contains 10000 fonts total>"), std::string::npos);
   EXPECT_NE(written.find("[name:Font9999]"), std::string::npos);
 
-  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 9999); }), "[font:Font9999]");
-  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 0); }), "[font:Font0]");
+  EXPECT_EQ(output_of([] {
+              handle_font(nullptr, align_left, true, 9999);
+              resume_attributes();  // as text after it would
+            }),
+            "[font:Font9999]");
+  EXPECT_EQ(output_of([] {
+              handle_font(nullptr, align_left, true, 0);
+              resume_attributes();  // as text after it would
+            }),
+            "[font:Font0]");
   EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 10000); }),
             "<invalid font number 10000>");
 }
@@ -99,7 +107,11 @@ TEST_F(TableTest, FontNameOverTheLimitRestartsFromTheNextText) {
       "{\\fonttbl{\\f1 " + longest + "}{\\f2 " + half + " " + half + "\\b C;}}", handle_fonttbl);
   EXPECT_EQ(written, "[name:" + longest + "]Invalid font table entry\n[name:C]" +
                          "<font table contains 2 fonts total>");
-  EXPECT_EQ(output_of([] { handle_font(nullptr, align_left, true, 2); }), "[font:C]");
+  EXPECT_EQ(output_of([] {
+              handle_font(nullptr, align_left, true, 2);
+              resume_attributes();  // as text after it would
+            }),
+            "[font:C]");
 }
 
 TEST_F(TableTest, EveryColourOfALargeTableCanBeReferredTo) {
@@ -110,8 +122,16 @@ TEST_F(TableTest, EveryColourOfALargeTableCanBeReferredTo) {
   EXPECT_EQ(read_destination(table, handle_colortbl), "");
 
   // 2999 = 11 * 256 + 183.
-  EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 2999); }), "[fg:#b70b00]");
-  EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 256); }), "[fg:#000100]");
+  EXPECT_EQ(output_of([] {
+              handle_cf(nullptr, align_left, true, 2999);
+              resume_attributes();  // as text after it would
+            }),
+            "[fg:#b70b00]");
+  EXPECT_EQ(output_of([] {
+              handle_cf(nullptr, align_left, true, 256);
+              resume_attributes();  // as text after it would
+            }),
+            "[fg:#000100]");
   testing::internal::CaptureStderr();
   EXPECT_EQ(output_of([] { handle_cf(nullptr, align_left, true, 3000); }), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(),

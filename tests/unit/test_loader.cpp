@@ -2,6 +2,8 @@
 // ship with the program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -332,10 +334,14 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   PersonalityPtr structure = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker-structure");
   ASSERT_NE(p, nullptr);
   ASSERT_NE(structure, nullptr);
+  // Tags that change how the others are written stay unset, so that the log shows the
+  // plain behaviour (final_line_end: case outputs end where the document does).
+  const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
-    // final_line_end stays unset, so that case outputs end where the document does.
-    if (!tag_settable_from_file(tag) || tag == tag_final_line_end) {
+    if (!tag_settable_from_file(tag) ||
+        std::find(std::begin(changes_writing), std::end(changes_writing), tag) !=
+            std::end(changes_writing)) {
       EXPECT_EQ(p->tags[t], nullptr);
       continue;
     }

@@ -1,0 +1,28 @@
+// The open blocks: alignment blocks, tables, rows, cells (and whatever else encloses
+// text as a unit). Blocks nest like the stack they are kept in; character attributes
+// never enclose one: before a block's begin or end tag the attributes begun in the output
+// are ended, and they are begun again when text follows.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "personality/output.h"
+
+using BlockId = std::uint64_t;  // 0 is no block
+
+// Writes begin with args (after ending the begun attributes) and records the block, whose
+// end is written with end (and end_argument, when given).
+BlockId open_block(Tag begin, Tag end, std::initializer_list<const char*> args = {},
+                   const char* end_argument = nullptr);
+// Ends the block and every block opened inside it, innermost first. Nothing when the
+// block is not open.
+void close_block(BlockId id);
+// Ends every block opened inside this one (0: every open block).
+void close_blocks_inside(BlockId id);
+bool block_is_open(BlockId id);
+// A tag that stands between blocks (a page break, a paragraph mark): written after the
+// begun attributes are ended.
+void write_block_tag(Tag tag);
+void reset_blocks();
