@@ -301,7 +301,6 @@ void push_attribute(AttrKind kind, const char* param) {
       return;
     }
   }
-  start_body();
   if (kind == attr_font) font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
   entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
   count_visible(entries.back(), +1);

@@ -12,6 +12,7 @@
 #include "convert/block.h"
 #include "convert/dispatch.h"
 #include "convert/handlers.h"
+#include "convert/info.h"
 #include "convert/link.h"
 #include "convert/footnote.h"
 #include "convert/picture.h"
@@ -345,6 +346,7 @@ void start_body() {
   ConversionState& s = conversion_state;
   if (s.body_started) return;
   if (!opt_inline) {
+    write_title_fallback();
     write_tag(tag_header_end);
     write_tag(tag_body_begin);
   }
@@ -359,6 +361,14 @@ void write_text(const char* text) {
     if (byte < 32) continue;  // control characters are not document text
     write_text_byte(byte);
   }
+}
+
+void set_document_name(const char* input_name) {
+  std::string name = input_name != nullptr ? input_name : "";
+  std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0) name.resize(name.size() - 4);
+  conversion_state.document_name = name;
 }
 
 void convert_document(Word* root) {

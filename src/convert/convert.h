@@ -8,6 +8,8 @@
 struct Word;
 
 void convert_document(Word* root);
+// The name of the input file (nullptr: standard input), for a title the document lacks.
+void set_document_name(const char* input_name);
 void start_body();
 void write_text(const char* text);
 void write_banner();

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "charset/codepage.h"
 #include "charset/decoder.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
+#include "convert/state.h"
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -107,12 +109,22 @@ void write_property(const Word* first) {
   if (opt_inline) return;
   if (std::strcmp(name, "\\title") == 0) {
     if (!tag_is_set(tag_document_title_begin)) return;  // metadata, not document text
-    write_tag(tag_document_title_begin);
+    // In the header only, once, and never empty: the title is written aside first.
+    if (conversion_state.body_started || conversion_state.title_written) return;
+    std::string title;
+    std::string* previous = out_divert(&title);
     write_title(rest);
+    out_divert(previous);
+    if (title.find_first_not_of(" \t\n") == std::string::npos) return;
+    write_tag(tag_document_title_begin);
+    out_write(title.data(), title.size());
     write_tag(tag_document_title_end);
+    conversion_state.title_written = true;
   } else if (std::strcmp(name, "\\keywords") == 0) {
+    if (conversion_state.body_started) return;  // the header holds them, or nothing does
     write_tagged_words(tag_document_keywords_begin, rest, true, tag_document_keywords_end);
   } else if (std::strcmp(name, "\\author") == 0) {
+    if (conversion_state.body_started) return;
     write_tagged_words(tag_document_author_begin, rest, false, tag_document_author_end);
   } else if (std::strcmp(name, "\\comment") == 0) {
     if (!begin_comment()) return;
@@ -179,4 +191,12 @@ MIVRA_HANDLER(handle_info) {
   for (const Word* v = w->next; v != nullptr; v = v->next)
     if (v->child != nullptr) write_property(v->child);
   return HandlerResult::skip_rest;
+}
+
+void write_title_fallback() {
+  ConversionState& s = conversion_state;
+  if (s.title_written || opt_inline || !tag_is_set(tag_document_title_fallback)) return;
+  const char* name = s.document_name.empty() ? "Untitled document" : s.document_name.c_str();
+  write_tag(tag_document_title_fallback, {mapped_text(name).c_str()});
+  s.title_written = true;
 }

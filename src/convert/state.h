@@ -20,6 +20,9 @@ struct ConversionState {
   const char* wmf_mapping_name = nullptr;
   std::int32_t picture_number = 1;
   std::string picture_file_name;
+  // The document's title: written, and the name that stands in for a missing one.
+  bool title_written = false;
+  std::string document_name;
   bool picture_is_dib = false;  // the open picture file has room for a BMP file header
   std::string dib_head;          // the first bytes of a bitmap's data, for its file header
   std::uint64_t dib_length = 0;  // the bytes of a bitmap's data written so far

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     out_char('\n');
   } else {
     root = prune_word_tree(root);
+    set_document_name(is_standard_input(input_name) ? nullptr : input_name);
     convert_document(root);
   }
   std::fclose(input);

@@ -485,19 +485,12 @@ TEST_F(AttrStackTest, DeeplyNestedStacksCloseInOrder) {
   EXPECT_FALSE(attr_stack_exists());
 }
 
-TEST_F(AttrStackTest, FirstAttributeStartsTheBody) {
+TEST_F(AttrStackTest, AnAttributeLeavesTheHeaderOpen) {
+  // The text after it ends the header; the attribute alone does not.
   conversion_state.body_started = false;
   conversion_state.in_header = true;
   open_attr_stack();
-  EXPECT_EQ(output_of([] {
-              push_and_begin(attr_bold, nullptr);
-              push_and_begin(attr_italic, nullptr);
-            }),
-            "[header_end][body_begin][bold_begin][italic_begin]");
-  EXPECT_FALSE(conversion_state.in_header);
-
-  reset_conversion_state();
-  opt_inline = 1;
-  EXPECT_EQ(output_of([] { push_and_begin(attr_bold, nullptr); }), "[bold_begin]");
-  EXPECT_TRUE(conversion_state.body_started);
+  EXPECT_EQ(output_of([] { push_attribute(attr_bold, nullptr); }), "");
+  EXPECT_TRUE(conversion_state.in_header);
+  EXPECT_FALSE(conversion_state.body_started);
 }

@@ -263,7 +263,7 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_unisymbol_print || tag == tag_link_begin || tag == tag_link_end ||
           tag == tag_paragraph_block_begin ||
           tag == tag_heading_end || tag == tag_numericlist_item_begin ||
-          tag == tag_cell_block_begin)
+          tag == tag_cell_block_begin || tag == tag_document_title_fallback)
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
       if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
@@ -334,9 +334,11 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   PersonalityPtr structure = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker-structure");
   ASSERT_NE(p, nullptr);
   ASSERT_NE(structure, nullptr);
-  // Tags that change how the others are written stay unset, so that the log shows the
-  // plain behaviour (final_line_end: case outputs end where the document does).
-  const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset};
+  // Tags that change how the others are written, or add to every output, stay unset, so
+  // that the log shows the plain behaviour (final_line_end: case outputs end where the
+  // document does).
+  const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset,
+                                 tag_document_title_fallback};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     if (!tag_settable_from_file(tag) ||
