@@ -147,6 +147,18 @@ void write_text_byte(int byte) {
     decode(byte & 0xFF, false);
 }
 
+void write_text_bytes(const char* text) {
+  REQUIRE_PARAM(current_personality, "output");
+  for (const char* p = text; *p != '\0'; ++p) {
+    auto byte = static_cast<unsigned char>(*p);
+    if (byte < 32) continue;
+    if (opt_noremap)
+      write_unmapped_byte(byte, false);
+    else
+      decode(byte, false);
+  }
+}
+
 void write_escaped_char(int value) {
   REQUIRE_PARAM(current_personality, "output");
   if (opt_noremap)

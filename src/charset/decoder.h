@@ -9,6 +9,8 @@
 
 // Writes one byte of a text word (no word tags around it).
 void write_text_byte(int byte);
+// Writes the bytes of a text word; control bytes (below 32) are not document text.
+void write_text_bytes(const char* text);
 // Writes the character of a hexadecimal escape between word tags (or the
 // "char 0x%02x" comment when the code page has no character for it).
 void write_escaped_char(int value);

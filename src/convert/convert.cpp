@@ -356,11 +356,7 @@ void start_body() {
 
 void write_text(const char* text) {
   REQUIRE_PARAM(text, "convert");
-  for (const char* p = text; *p != '\0'; ++p) {
-    auto byte = static_cast<unsigned char>(*p);
-    if (byte < 32) continue;  // control characters are not document text
-    write_text_byte(byte);
-  }
+  write_text_bytes(text);
 }
 
 void set_document_name(const char* input_name) {
