@@ -170,7 +170,16 @@ def main():
     print(table)
     if args.write:
         cpu, cores, build_type, commit = describe_machine(program)
-        with open(os.path.join(HERE, "RESULTS.md"), "w") as f:
+        results = os.path.join(HERE, "RESULTS.md")
+        # Sections of their own ("## ...", such as the text fidelity) are kept.
+        kept = ""
+        if os.path.exists(results):
+            with open(results) as f:
+                old = f.read()
+            start = old.find("\n## ")
+            if start >= 0:
+                kept = old[start:]
+        with open(results, "w") as f:
             f.write("# Benchmark results\n\n")
             f.write("Written by `bench/run.py --write` on %s.\n\n" % datetime.date.today())
             f.write("- machine: %s, %d logical cores, %s %s\n"
@@ -181,6 +190,7 @@ def main():
             f.write("- %d runs each; median wall-clock time; MB = 10^6 bytes; "
                     "peak RSS of the process\n\n" % args.runs)
             f.write(table + "\n")
+            f.write(kept)
     return 0
 
 
