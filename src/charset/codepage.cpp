@@ -239,11 +239,38 @@ bool is_stripped_control(std::int32_t code_point) {
   return code_point >= 0x7F && code_point <= 0x9F;
 }
 
+std::string utf16_symbol_text(const char* tag, std::int32_t code_point) {
+  std::uint32_t units[2];
+  int count = 1;
+  auto c = static_cast<std::uint32_t>(code_point);
+  if (c > 0xFFFF && c <= 0x10FFFF) {
+    units[0] = 0xD800 + ((c - 0x10000) >> 10);
+    units[1] = 0xDC00 + ((c - 0x10000) & 0x3FF);
+    count = 2;
+  } else {
+    units[0] = c > 0xFFFF ? 0xFFFD : c;
+  }
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    long value = units[i] >= 0x8000 ? static_cast<long>(units[i]) - 0x10000 : units[i];
+    char* one = substitute_number(tag, value);
+    text += one;
+    mem_free(one);
+  }
+  return text;
+}
+
 const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8) {
   if (is_stripped_control(code_point)) return "";
   if (!p->char_map.empty()) {
     const char* mapped = char_map_entry(p, code_point);
     if (mapped != nullptr) return mapped;
+  }
+  const char* utf16 = p->tags[tag_unisymbol_utf16];
+  if (code_point > 127 && utf16 != nullptr) {
+    if (built_text != nullptr) mem_free(built_text);
+    built_text = mem_strdup(utf16_symbol_text(utf16, code_point).c_str());
+    return built_text;
   }
   const char* unisymbol = p->tags[tag_unisymbol_print];
   if (code_point > 127 && unisymbol != nullptr) {

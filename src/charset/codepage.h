@@ -42,6 +42,9 @@ SequenceResult decode_sequence(CharsetConverter c, const unsigned char* bytes, s
 bool is_stripped_control(std::int32_t code_point);
 // The text written for a character: the character map's entry, unisymbol_print above
 // ASCII, or its UTF-8; "" for a control character, which is not written.
+// The unisymbol_utf16 tag for each UTF-16 unit of the code point (a surrogate pair beyond
+// U+FFFF), with the unit as a signed 16-bit number.
+std::string utf16_symbol_text(const char* tag, std::int32_t code_point);
 const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8);
 // Document bytes (a font name) converted to UTF-8 through c, control characters left out.
 std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes);

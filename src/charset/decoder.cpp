@@ -46,6 +46,10 @@ void write_unicode_character(std::int32_t code_point) {
     out_text(mapped);
     return;
   }
+  if (tag_is_set(tag_unisymbol_utf16)) {
+    out_text(utf16_symbol_text(current_personality->tags[tag_unisymbol_utf16], code_point).c_str());
+    return;
+  }
   if (tag_is_set(tag_unisymbol_print)) {
     char number[16];
     std::snprintf(number, sizeof number, "%ld", static_cast<long>(code_point));

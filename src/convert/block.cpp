@@ -261,3 +261,5 @@ MIVRA_HANDLER(handle_pn) {
 MIVRA_HANDLER(handle_list_marker_text) {
   return vocabulary.lists ? HandlerResult::skip_rest : HandlerResult::go_on;
 }
+
+bool structure_in_note() { return destinations.size() > 1; }

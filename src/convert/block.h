@@ -48,3 +48,6 @@ bool paragraph_drops_spaces(const char* text);
 // are the note's own, apart from those of the text around it.
 // False when the group holds a note already.
 bool structure_note_begins(bool own_destination);
+// The walk is in a note written apart from the text around it (its tables are not
+// followed: their cells stay text of the note).
+bool structure_in_note();

@@ -151,6 +151,10 @@ std::int32_t table_depth_word(const char* n, std::int32_t depth) {
 // the nested table the paragraph stands in. A cell end in a paragraph that is not marked
 // as a table paragraph makes it one.
 bool table_end_word(GroupWalk& walk, const char* n) {
+  if (structure_in_note()) {
+    return is_exactly(n, "cell") || is_exactly(n, "nestcell") || is_exactly(n, "row") ||
+           is_exactly(n, "nestrow");
+  }
   std::int32_t nested = walk.table_depth < 2 ? 2 : walk.table_depth;
   if (is_exactly(n, "cell")) {
     if (walk.table_depth == 0) walk.table_depth = 1;
@@ -316,11 +320,16 @@ void convert_tree(Word* root) {
 
 }  // namespace
 
-void settle_paragraph() {
+void settle_table_structure() {
   start_body();
+  if (active_walks == nullptr || active_walks->empty() || structure_in_note()) return;
+  settle_tables(active_walks->back().table_depth);
+}
+
+void settle_paragraph() {
+  settle_table_structure();
   if (active_walks == nullptr || active_walks->empty()) return;
   const GroupWalk& walk = active_walks->back();
-  settle_tables(walk.table_depth);
   if (!conversion_state.in_picture) paragraph_content();
   settle_alignment(walk.alignment, active_walks->size());
 }

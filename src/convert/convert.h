@@ -20,6 +20,8 @@ void write_banner();
 void begin_content();
 // The same but for the character attributes: for tags that stand between blocks.
 void settle_paragraph();
+// Only the body and the tables (a break between paragraphs: a table ends before it).
+void settle_table_structure();
 
 // The alignment block of the current paragraph: opened for alignment (none for
 // align_left), after ending an open one of another alignment; level is the nesting level

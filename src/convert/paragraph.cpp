@@ -35,13 +35,16 @@ MIVRA_HANDLER(handle_par) {
   return line_ending(tag_line_break);
 }
 
-MIVRA_HANDLER(handle_line) { return line_ending(tag_line_break); }
+// A line break inside the paragraph: its own tag when the personality tells the two apart.
+MIVRA_HANDLER(handle_line) {
+  return line_ending(tag_is_set(tag_manual_line_break) ? tag_manual_line_break : tag_line_break);
+}
 
 // A page break and a section mark stand between blocks, outside the attributes.
 MIVRA_HANDLER(handle_page) {
   block_close();
   if (!tag_is_set(tag_page_break)) return HandlerResult::go_on;
-  start_body();
+  settle_table_structure();
   write_block_tag(tag_page_break);
   conversion_state.line_length = 0;
   return HandlerResult::go_on;
@@ -49,7 +52,7 @@ MIVRA_HANDLER(handle_page) {
 
 MIVRA_HANDLER(handle_sect) {
   structure_close();
-  start_body();
+  settle_table_structure();
   write_block_tag(tag_paragraph_begin);
   return HandlerResult::go_on;
 }

@@ -12,6 +12,7 @@
 
 #include "driver/malloc.h"
 #include "personality/loader.h"
+#include "charset/codepage.h"
 #include "personality/output.h"
 #include "temp_file.h"
 
@@ -263,7 +264,8 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_unisymbol_print || tag == tag_link_begin || tag == tag_link_end ||
           tag == tag_paragraph_block_begin ||
           tag == tag_heading_end || tag == tag_numericlist_item_begin ||
-          tag == tag_cell_block_begin || tag == tag_document_title_fallback)
+          tag == tag_cell_block_begin || tag == tag_document_title_fallback ||
+          tag == tag_unisymbol_utf16)
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
       if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
@@ -316,15 +318,16 @@ TEST(ShippedPersonalities, SelectedValues) {
   EXPECT_EQ(char_text(latex, '{'), "\\{");
 
   PersonalityPtr rtf = load_shipped(outputs_dir + "rtf");
-  EXPECT_EQ(tag_text(rtf, tag_document_begin), "{\\rtf1\\ansi\\deff0\n");
+  EXPECT_EQ(tag_text(rtf, tag_document_begin), "{\\rtf1\\ansi\\ansicpg1252\\uc1\\deff0\n");
   EXPECT_EQ(tag_text(rtf, tag_superscript_end), "\\nosupersub ");
   EXPECT_EQ(char_text(rtf, '\\'), "\\\\");
   char* fontnr = substitute_number(rtf->tags[tag_fonttable_fontnr], 3);
   EXPECT_STREQ(fontnr, "{\\f3");
   mem_free(fontnr);
-  char* symbol = substitute_number(rtf->tags[tag_unisymbol_print], 233);
-  EXPECT_STREQ(symbol, "\\u233?");
-  mem_free(symbol);
+  // Characters as UTF-16 units, signed: U+1F4A9 is the pair D83D DCA9.
+  EXPECT_EQ(utf16_symbol_text(rtf->tags[tag_unisymbol_utf16], 233), "\\u233?");
+  EXPECT_EQ(utf16_symbol_text(rtf->tags[tag_unisymbol_utf16], 0xFFFD), "\\u-3?");
+  EXPECT_EQ(utf16_symbol_text(rtf->tags[tag_unisymbol_utf16], 0x1F4A9), "\\u-10179?\\u-9047?");
 }
 
 // The paragraph-structure tags are in a file of their own, which the cases load on top
@@ -338,7 +341,8 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   // that the log shows the plain behaviour (final_line_end: case outputs end where the
   // document does).
   const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset,
-                                 tag_document_title_fallback};
+                                 tag_document_title_fallback, tag_unisymbol_utf16,
+                                 tag_manual_line_break};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     if (!tag_settable_from_file(tag) ||
