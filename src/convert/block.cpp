@@ -50,6 +50,8 @@ struct Vocabulary {
 };
 
 Vocabulary vocabulary;
+// The level of the last heading written: a heading goes at most one level deeper.
+int last_heading_level = 0;
 std::vector<GroupFrame> frames;
 std::vector<Destination> destinations;
 ParagraphProperties outside_groups;
@@ -100,6 +102,7 @@ void structure_begin_document() {
   destinations.assign(1, Destination{});
   destination().between = vocabulary.paragraphs;
   outside_groups = ParagraphProperties{};
+  last_heading_level = 0;
   stylesheet_reset();
   lists_reset();
   notes_reset();
@@ -159,6 +162,8 @@ void paragraph_content() {
       begin_list_item(d.lists, item);
       break;
     case BlockKind::heading:
+      if (last_heading_level > 0 && level > last_heading_level + 1) level = last_heading_level + 1;
+      last_heading_level = level;
       for (int i = 0; i < level; ++i) write_tag(tag_heading_level_mark);
       write_tag(tag_heading_begin,
                 {std::to_string(level).c_str(), alignment_name(p.alignment)});
