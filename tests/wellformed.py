@@ -66,7 +66,7 @@ def check_html(program, jar, documents):
         for doc in documents:
             name = os.path.join(work, os.path.splitext(os.path.basename(doc))[0] + ".html")
             with open(name, "wb") as f:
-                subprocess.run([program, "--nopict", "--html", os.path.abspath(doc)], cwd=work,
+                subprocess.run([program, "--html", os.path.abspath(doc)], cwd=work,
                                stdout=f, check=True, timeout=60)
             outputs.append(name)
         result = subprocess.run(["java", "-jar", jar, "--errors-only"] + outputs,
