@@ -5,6 +5,7 @@
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
+#include "convert/table_hold.h"
 #include "driver/options.h"
 #include "personality/output.h"
 
@@ -36,7 +37,13 @@ MIVRA_HANDLER(handle_par) {
 }
 
 // A line break inside the paragraph: its own tag when the personality tells the two apart.
+// In a held (pipe) table a cell stays on its row's line: the break becomes a space.
 MIVRA_HANDLER(handle_line) {
+  if (table_is_held() && table_cell_open()) {
+    begin_content();
+    out_char(' ');
+    return HandlerResult::go_on;
+  }
   return line_ending(tag_is_set(tag_manual_line_break) ? tag_manual_line_break : tag_line_break);
 }
 

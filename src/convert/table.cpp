@@ -9,6 +9,7 @@
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
+#include "convert/table_hold.h"
 #include "driver/options.h"
 #include "personality/output.h"
 
@@ -28,6 +29,7 @@ std::vector<TableLevel> levels;  // outermost table first
 // Forgets the levels whose table some enclosing block has ended.
 void drop_closed_levels() {
   while (!levels.empty() && !block_is_open(levels.back().table)) levels.pop_back();
+  if (levels.empty()) hold_table_end();
 }
 
 // Ends the tables nested deeper than depth.
@@ -38,8 +40,9 @@ void close_levels_deeper_than(std::size_t depth) {
 
 // The rule under a table's first row, which makes it the header row (Markdown's pipe
 // tables): one table_rule_cell for each cell of the row, then table_rule_end.
-void write_header_rule(const TableLevel& level) {
-  if (level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
+// A held table gets its rule when it ends.
+void write_header_rule(const TableLevel& level, bool held) {
+  if (held || level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
   for (std::int32_t i = 0; i < level.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
   write_tag(tag_table_rule_end);
 }
@@ -59,6 +62,7 @@ void settle_tables(int depth) {
       structure_close();
       close_blocks_inside(i == 0 ? 0 : levels[i - 1].cell);
       start_body();
+      if (i == 0) hold_table_begin();
       levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0});
     }
     TableLevel& level = levels[i];
@@ -71,6 +75,7 @@ void settle_tables(int depth) {
       structure_close();
       close_blocks_inside(level.row);
       level.cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+      if (i == 0) held_cell_opened();
     }
   }
 }
@@ -96,12 +101,22 @@ void end_table_row(int depth) {
   close_levels_deeper_than(wanted);
   TableLevel& level = levels[wanted - 1];
   if (!block_is_open(level.row)) return;
+  bool held = wanted == 1 && table_is_held();
+  bool first_row = level.rows_ended == 0;
+  if (held && first_row) {
+    close_blocks_inside(level.row);
+    held_first_row_closing();
+  }
   close_block(level.row);
-  write_header_rule(level);
+  if (held) held_row_ended(first_row);
+  write_header_rule(level, held);
   if (level.rows_ended < INT32_MAX) ++level.rows_ended;
 }
 
-void reset_tables() { levels.clear(); }
+void reset_tables() {
+  levels.clear();
+  hold_table_end();
+}
 
 bool table_cell_open() {
   drop_closed_levels();
