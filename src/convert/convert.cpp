@@ -13,6 +13,7 @@
 #include "convert/dispatch.h"
 #include "convert/handlers.h"
 #include "convert/info.h"
+#include "convert/language.h"
 #include "convert/link.h"
 #include "convert/footnote.h"
 #include "convert/picture.h"
@@ -379,7 +380,12 @@ void set_document_name(const char* input_name) {
 void convert_document(Word* root) {
   ConversionState& s = conversion_state;
   if (!opt_inline) {
-    write_tag(tag_document_begin);
+    std::string language;
+    if (tag_is_set(tag_document_begin_language)) language = document_language(root);
+    if (language.empty())
+      write_tag(tag_document_begin);
+    else
+      write_tag(tag_document_begin_language, {language.c_str()});
     write_tag(tag_header_begin);
     write_tag(tag_utf8_encoding);
   }

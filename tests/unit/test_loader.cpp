@@ -265,6 +265,7 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_paragraph_block_begin ||
           tag == tag_heading_end || tag == tag_numericlist_item_begin ||
           tag == tag_cell_block_begin || tag == tag_document_title_fallback ||
+          tag == tag_document_begin_language ||
           tag == tag_unisymbol_utf16)
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
@@ -342,7 +343,7 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   // document does).
   const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset,
                                  tag_document_title_fallback, tag_unisymbol_utf16,
-                                 tag_manual_line_break};
+                                 tag_manual_line_break, tag_document_begin_language};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     if (!tag_settable_from_file(tag) ||
