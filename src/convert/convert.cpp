@@ -11,6 +11,7 @@
 #include "charset/fonts.h"
 #include "convert/block.h"
 #include "convert/dispatch.h"
+#include "convert/scripts.h"
 #include "convert/handlers.h"
 #include "convert/info.h"
 #include "convert/language.h"
@@ -386,6 +387,7 @@ void convert_document(Word* root) {
       write_tag(tag_document_begin);
     else
       write_tag(tag_document_begin_language, {language.c_str()});
+    scripts_hold_output();
     write_tag(tag_header_begin);
     write_tag(tag_utf8_encoding);
   }
@@ -409,6 +411,7 @@ void convert_document(Word* root) {
   if (!opt_inline) {
     write_tag(tag_body_end);
     write_tag(tag_document_end);
+    scripts_release_output();
   }
   if (out_last_byte() != '\n') write_tag(tag_final_line_end);
 }
