@@ -17,9 +17,10 @@ import sys
 import tempfile
 import zlib
 
-# Cyrillic, Greek, Japanese (kanji and kana) and an emoji as a surrogate pair.
+# Cyrillic, Greek (with a symbol variant, U+03D1), Japanese (kanji and kana) and an
+# emoji as a surrogate pair.
 MIXED = ("{\\rtf1\\ansi\\uc1 Latin \\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090? "
-         "{\\b \\u1046?} \\u922?\\u945?\\u955?\\u951?{\\i \\u956?\\u941?} "
+         "{\\b \\u1046?} \\u922?\\u945?\\u955?\\u951?{\\i \\u956?\\u941?} \\u977? "
          "\\u26085?\\u26412?\\u12398? \\u-10179?\\u-9047? end.\\par}")
 LATIN = "{\\rtf1\\ansi Plain caf\\'e9 text.\\par}"
 
