@@ -167,8 +167,14 @@ class Inputs(Workdir):
             # Permissions do not stop root: read as an unprivileged user instead.
             user = 65534
             os.chmod(self.dir, 0o755)
-            if subprocess.run([PROGRAM, "--version"], preexec_fn=lambda: os.setuid(user),
-                              stderr=subprocess.DEVNULL).returncode != 0:
+            # The program, its data and the folder must all be reachable for that user (a
+            # checkout under a private folder is not): try a readable document first.
+            self.write("open.rtf", DOCUMENT)
+            try:
+                usable = run(MARKER + ["open.rtf"], self.dir, user=user).returncode == 0
+            except OSError:
+                usable = False
+            if not usable:
                 self.skipTest("running as root and the program cannot run as uid 65534")
         # Named without ".rtf", the file found by the retry is the one blamed.
         for name in ("locked.rtf", "locked"):
