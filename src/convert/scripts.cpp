@@ -13,11 +13,12 @@ struct ScriptRange {
 
 constexpr ScriptRange script_ranges[] = {
     {0x0370, 0x03FF, script_set_greek},    {0x0400, 0x052F, script_set_cyrillic},
-    {0x1C80, 0x1C8F, script_set_cyrillic}, {0x1F00, 0x1FFF, script_set_greek},
-    {0x2DE0, 0x2DFF, script_set_cyrillic}, {0x2E80, 0x9FFF, script_set_cjk},
-    {0xA640, 0xA69F, script_set_cyrillic}, {0xAC00, 0xD7AF, script_set_cjk},
-    {0xF900, 0xFAFF, script_set_cjk},      {0xFF00, 0xFFEF, script_set_cjk},
-    {0x20000, 0x3FFFF, script_set_cjk},
+    {0x1100, 0x11FF, script_set_cjk},      {0x1C80, 0x1C8F, script_set_cyrillic},
+    {0x1F00, 0x1FFF, script_set_greek},    {0x2DE0, 0x2DFF, script_set_cyrillic},
+    {0x2E80, 0x9FFF, script_set_cjk},      {0xA640, 0xA69F, script_set_cyrillic},
+    {0xA960, 0xA97F, script_set_cjk},      {0xAC00, 0xD7FF, script_set_cjk},
+    {0xF900, 0xFAFF, script_set_cjk},      {0xFE30, 0xFE4F, script_set_cjk},
+    {0xFF00, 0xFFEF, script_set_cjk},      {0x20000, 0x3FFFF, script_set_cjk},
 };
 
 unsigned script_of(std::uint32_t code) {
