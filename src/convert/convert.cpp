@@ -19,6 +19,7 @@
 #include "convert/footnote.h"
 #include "convert/picture.h"
 #include "convert/state.h"
+#include "convert/unicode_escape.h"
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -45,21 +46,6 @@ struct GroupWalk {
 };
 
 bool is_exactly(const char* n, const char* word) { return std::strcmp(n, word) == 0; }
-
-// \ucN sets the number of replacement characters after each \u escape.
-bool read_unicode_skip_count(const char* n, std::int32_t& count) {
-  if (n[0] != 'u' || n[1] != 'c') return false;
-  const char* p = n + 2;
-  if (*p < '0' || *p > '9') return false;
-  std::int64_t value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > INT32_MAX) value = INT32_MAX;
-  }
-  if (*p != '\0') return false;
-  count = static_cast<std::int32_t>(value);
-  return true;
-}
 
 // Nested tables deeper than this are kept as cells of the deepest one.
 constexpr std::int32_t max_table_depth = 32;
@@ -215,11 +201,6 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
   }
 }
 
-// A \uN escape: it may finish a surrogate pair begun by the one before.
-bool is_unicode_escape(const char* n) {
-  return n[0] == 'u' && (n[1] == '-' || (n[1] >= '0' && n[1] <= '9'));
-}
-
 // The bytes after \binN: picture data inside a picture, and never text anywhere.
 void raw_data_word(GroupWalk& walk, const char* bytes, std::size_t length) {
   if (!conversion_state.in_picture) return;
@@ -321,6 +302,11 @@ void convert_tree(Word* root) {
 }
 
 }  // namespace
+
+std::int32_t current_unicode_skip_count() {
+  if (active_walks == nullptr || active_walks->empty()) return 1;
+  return active_walks->back().unicode_skip_count;
+}
 
 void settle_table_structure() {
   start_body();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "convert/handler.h"
 
@@ -22,6 +23,8 @@ void begin_content();
 void settle_paragraph();
 // Only the body and the tables (a break between paragraphs: a table ends before it).
 void settle_table_structure();
+// The replacement characters after a \u escape at the current point of the walk (\ucN).
+std::int32_t current_unicode_skip_count();
 
 // The alignment block of the current paragraph: opened for alignment (none for
 // align_left), after ending an open one of another alignment; level is the nesting level

@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
+#include "convert/unicode_escape.h"
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -25,8 +26,6 @@ bool starts_with(const char* text, const char* prefix) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_text_word(const char* text) { return text != nullptr && text[0] != '\\'; }
-
 // The decimal digits at the start of text, held to the range of a 32-bit integer.
 std::int32_t read_digits(const char* text) {
   std::int32_t value = 0;
@@ -37,39 +36,63 @@ std::int32_t read_digits(const char* text) {
   return value;
 }
 
-// Each text word from first on, through the code page and the character map; a comma
-// after each when with_comma is set. Hexadecimal escapes are characters of the text.
-void write_text_words(const Word* first, bool with_comma) {
-  for (const Word* w = first; w != nullptr; w = w->next) {
-    const char* s = word_text(w);
-    if (s != nullptr && s[0] == '\\' && s[1] == '\'' && s[2] != '\0' && s[3] != '\0') {
-      write_text_byte(hex_pair_value(s + 2));
-      continue;
-    }
-    if (!is_text_word(s)) continue;
-    write_text(s);
-    flush_pending_character();
-    if (with_comma) out_char(',');
-  }
-  flush_pending_character();
-}
+// How a property's text is written: the title with hexadecimal escapes as characters
+// of their own, the other properties with them as bytes of the text and a comma after
+// each text word when asked.
+enum class PropertyText { title, words, words_with_comma };
 
-void write_title(const Word* first) {
+// A property's text from first on, through the code page and the character map: text
+// words, hexadecimal escapes, and \u escapes, whose replacement characters are skipped
+// as the \ucN in effect says. Other control words are left out.
+void write_property_text(const Word* first, PropertyText how) {
+  const bool title = how == PropertyText::title;
+  std::int32_t skip_count = current_unicode_skip_count();
+  std::int32_t skip_pending = 0;
   for (const Word* w = first; w != nullptr; w = w->next) {
     const char* s = word_text(w);
     if (s == nullptr) continue;
-    if (s[0] != '\\') {
-      write_text(s);
-    } else if (s[1] == '\'' && s[2] != '\0' && s[3] != '\0') {
-      write_escaped_char(hex_pair_value(s + 2));
+    if (s[0] == '\\') {
+      if (skip_pending > 0) {  // a replacement character, whatever its form
+        --skip_pending;
+        continue;
+      }
+      const char* n = s + 1;
+      if (read_unicode_skip_count(n, skip_count)) continue;
+      if (is_unicode_escape(n)) {
+        handle_unicode(const_cast<Word*>(w), align_left, true, unicode_escape_value(n));
+        skip_pending = skip_count;
+        continue;
+      }
+      if (n[0] == '\'' && n[1] != '\0' && n[2] != '\0') {
+        if (title) {
+          write_escaped_char(hex_pair_value(n + 1));
+        } else {
+          write_text_byte(hex_pair_value(n + 1));
+        }
+      }
+      continue;
     }
+    if (skip_pending > 0) {
+      std::size_t length = std::strlen(s);
+      if (length <= static_cast<std::size_t>(skip_pending)) {
+        skip_pending -= static_cast<std::int32_t>(length);
+        continue;
+      }
+      s += skip_pending;
+      skip_pending = 0;
+    }
+    write_text(s);
+    if (title) continue;
+    flush_pending_character();
+    if (how == PropertyText::words_with_comma) out_char(',');
   }
+  flush_pending_character();
 }
 
 void write_tagged_words(Tag begin, const Word* first, bool with_comma, Tag end) {
   if (!tag_is_set(begin)) return;  // metadata, not document text
   write_tag(begin);
-  write_text_words(first, with_comma);
+  write_property_text(first, with_comma ? PropertyText::words_with_comma : PropertyText::words);
   write_tag(end);
 }
 
@@ -113,7 +136,7 @@ void write_property(const Word* first) {
     if (conversion_state.body_started || conversion_state.title_written) return;
     std::string title;
     std::string* previous = out_divert(&title);
-    write_title(rest);
+    write_property_text(rest, PropertyText::title);
     out_divert(previous);
     if (title.find_first_not_of(" \t\n") == std::string::npos) return;
     write_tag(tag_document_title_begin);
@@ -129,7 +152,7 @@ void write_property(const Word* first) {
   } else if (std::strcmp(name, "\\comment") == 0) {
     if (!begin_comment()) return;
     out_text("comments: ");
-    write_text_words(rest, false);
+    write_property_text(rest, PropertyText::words);
     write_tag(tag_comment_end);
   } else if (starts_with(name, "\\nofpages")) {
     write_labelled_comment("total pages: ", name + std::strlen("\\nofpages"));
