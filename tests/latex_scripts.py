@@ -20,10 +20,13 @@ import zlib
 
 # Cyrillic, Greek (with a symbol variant, U+03D1), Japanese (kanji and kana), Korean
 # (U+D55C, a common syllable, and U+ACDC, one the Korean font lacks though it has
-# its row) and an emoji as a surrogate pair.
+# its row), an emoji as a surrogate pair and signs set by LaTeX commands.
 MIXED = ("{\\rtf1\\ansi\\uc1 Latin \\u1055?\\u1088?\\u1080?\\u1074?\\u1077?\\u1090? "
          "{\\b \\u1046?} \\u922?\\u945?\\u955?\\u951?{\\i \\u956?\\u941?} \\u977? "
-         "\\u26085?\\u26412?\\u12398? \\u-10916?\\u-21284? \\u-10179?\\u-9047? end.\\par}")
+         "\\u26085?\\u26412?\\u12398? \\u-10916?\\u-21284? \\u-10179?\\u-9047? "
+         "a\\u8201?b \\u8804?\\u8594? end.\\par}")
+# A thin space, a less-than-or-equal sign and an arrow are set by LaTeX commands.
+COMMANDS = (b"U+2009", b"U+2264", b"U+2192")
 # Code points of MIXED that a CJK font sets, and the font file that holds each
 # (the one its package installs; without it the character is shown as its code).
 CJK_SET = ((b"U+65E5", "c70gbsn.fd"), (b"U+672C", "c70gbsn.fd"), (b"U+306E", "c70gbsn.fd"),
@@ -70,6 +73,9 @@ def main():
         for code in (b"U+1F4A9", b"U+ACDC"):
             if code not in shown:
                 failures.append("mixed: %s is not shown" % code)
+        for code in COMMANDS:
+            if code in shown:
+                failures.append("mixed: %s is shown as its code point" % code)
         for code, font_file in CJK_SET:
             installed = tex_file_found(font_file)
             if installed and code in shown:
