@@ -16,8 +16,11 @@ import collections
 import os
 import re
 import subprocess
+import sys
 import tempfile
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from pdf_streams import pdf_file_objects  # noqa: E402
 
 CJK_RANGES = ((0x1100, 0x11FF), (0x2E80, 0x9FFF), (0xA960, 0xA97F), (0xAC00, 0xD7FF),
               (0xF900, 0xFAFF), (0xFE30, 0xFE4F), (0xFF00, 0xFFEF), (0x20000, 0x3FFFF))
@@ -26,19 +29,6 @@ CJK_FONTS = re.compile(rb"/BaseFont\s*/[A-Z]{6}\+(gbsnu|bsmiu|udmj|Umj)")
 
 def is_cjk(code):
     return any(first <= code <= last for first, last in CJK_RANGES)
-
-
-def pdf_text(path):
-    """The PDF's streams, inflated where they are compressed."""
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = [data]
-    for m in re.finditer(rb"stream\r?\n(.*?)endstream", data, re.S):
-        try:
-            parts.append(zlib.decompress(m.group(1)))
-        except zlib.error:
-            pass
-    return b"\n".join(parts)
 
 
 def main():
@@ -67,7 +57,7 @@ def main():
             if not os.path.exists(pdf):
                 failed.append(name)
                 continue
-            content = pdf_text(pdf)
+            content = pdf_file_objects(pdf)
             shown = [int(h, 16) for h in re.findall(rb"U\+([0-9A-F]{4,6})", content)]
             shown_all.update(shown)
             if cjk == 0:

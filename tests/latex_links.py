@@ -14,7 +14,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from pdf_streams import pdf_objects
 
 TARGETS = [
     "http://x.org/~user/a_b.html?q=1&r=%20$x#frag",
@@ -28,17 +29,6 @@ DOCUMENT = (
     )
     + "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Mark_1\"}{\\fldrslt back}}}"
 )
-
-
-def pdf_objects(data):
-    """The PDF's bytes with every compressed stream appended inflated."""
-    parts = [data]
-    for m in re.finditer(rb"stream\r?\n(.*?)endstream", data, re.S):
-        try:
-            parts.append(zlib.decompress(m.group(1)))
-        except zlib.error:
-            pass
-    return b"\n".join(parts)
 
 
 def pdf_string(raw):

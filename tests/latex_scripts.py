@@ -16,7 +16,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import zlib
+
+from pdf_streams import pdf_file_objects
 
 # Cyrillic, Greek (with a symbol variant, U+03D1), Japanese (kanji and kana), Korean
 # (U+D55C, a common syllable, and U+ACDC, one the Korean font lacks though it has
@@ -69,7 +70,7 @@ def main():
             failures.append("mixed: a boxed fallback is left in the preamble")
         # The characters without a font are named in the text the PDF shows; the
         # CJK characters are set in a CJK font where its package is installed.
-        shown = pdf_content(os.path.join(work, "mixed.pdf"))
+        shown = pdf_file_objects(os.path.join(work, "mixed.pdf"))
         for code in (b"U+1F4A9", b"U+ACDC"):
             if code not in shown:
                 failures.append("mixed: %s is not shown" % code)
@@ -108,21 +109,6 @@ def tex_file_found(name):
     """Whether TeX finds NAME (kpsewhich), as pdflatex would."""
     run = subprocess.run(["kpsewhich", name], capture_output=True, text=True)
     return run.returncode == 0 and run.stdout.strip() != ""
-
-
-def pdf_content(path):
-    """The PDF's compressed streams inflated (the page text is in them)."""
-    if not os.path.exists(path):
-        return b""
-    with open(path, "rb") as f:
-        data = f.read()
-    parts = []
-    for m in re.finditer(rb"stream\r?\n(.*?)endstream", data, re.S):
-        try:
-            parts.append(zlib.decompress(m.group(1)))
-        except zlib.error:
-            pass
-    return b"\n".join(parts)
 
 
 if __name__ == "__main__":
