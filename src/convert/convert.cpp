@@ -364,11 +364,12 @@ void set_document_name(const char* input_name) {
   conversion_state.document_name = name;
 }
 
-void convert_document(Word* root) {
+void convert_document(Word* root, const std::string* read_ahead_language) {
   ConversionState& s = conversion_state;
   if (!opt_inline) {
     std::string language;
-    if (tag_is_set(tag_document_begin_language)) language = document_language(root);
+    if (tag_is_set(tag_document_begin_language))
+      language = read_ahead_language != nullptr ? *read_ahead_language : document_language(root);
     if (language.empty())
       write_tag(tag_document_begin);
     else

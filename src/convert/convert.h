@@ -3,12 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "convert/handler.h"
 
 struct Word;
 
-void convert_document(Word* root);
+// Converts the document. language: the document's language when it was read ahead
+// (survey_language); without it the language is read from the tree, when the
+// personality asks for it.
+void convert_document(Word* root, const std::string* language = nullptr);
 // The name of the input file (nullptr: standard input), for a title the document lacks.
 void set_document_name(const char* input_name);
 void start_body();

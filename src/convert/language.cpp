@@ -107,29 +107,7 @@ int hex_value(char c) {
   return -1;
 }
 
-struct Survey {
-  std::int32_t deflang = -1;
-  std::set<std::int32_t> text_languages;
-  std::int32_t codepage = 1252;
-  std::vector<std::pair<std::int32_t, Script>> font_scripts;  // fonts with a non-Latin charset
-  std::set<std::int32_t> fonts_used;
-  bool high_bytes = false;
-  bool seen[script_count] = {};
-};
-
-// Reads one font table entry: its \fN and \fcharsetN.
-void read_font(const Word* w, Survey& survey) {
-  std::int32_t number = -1, charset = 0;
-  for (; w != nullptr; w = w->next) {
-    const char* s = word_text(w);
-    if (s == nullptr) continue;
-    std::int32_t v;
-    if (number_after(s, "fcharset", v)) charset = v;
-    else if (number_after(s, "f", v)) number = v;
-  }
-  Script script = script_of_charset(charset);
-  if (number >= 0 && script != latin) survey.font_scripts.emplace_back(number, script);
-}
+using Group = LanguageSurvey::Group;
 
 bool is_skipped_group(const char* first) {
   static const char* const skipped[] = {"\\*", "\\stylesheet", "\\info", "\\colortbl",
@@ -139,55 +117,139 @@ bool is_skipped_group(const char* first) {
   return false;
 }
 
-void survey_word(const char* s, Survey& survey) {
-  std::int32_t v;
+// The open group that the current word stands in (0: the top level).
+std::size_t current_group(const LanguageSurvey& survey) { return survey.open.size() - 1; }
+
+// A word of text or a control word in a group whose words count. Only a few control
+// words matter; their first letter picks the one comparison to make.
+void survey_word(LanguageSurvey& survey, const char* s) {
   if (s[0] != '\\') return;
-  if (s[1] == '\'') {
-    int hi = hex_value(s[2]);
-    if (hi >= 8 && hex_value(s[3]) >= 0) survey.high_bytes = true;
-  } else if (number_after(s, "u", v)) {
-    survey.seen[script_of_char(v < 0 ? v + 65536 : v)] = true;
-  } else if (number_after(s, "deflang", v)) {
-    if (survey.deflang < 0) survey.deflang = v;
-  } else if (number_after(s, "lang", v)) {
-    // 1024 marks text that is not to be checked, 0 and 1023 no language at all.
-    if (v != 1024 && v != 0 && v != 1023) survey.text_languages.insert(v);
-  } else if (number_after(s, "ansicpg", v)) {
-    survey.codepage = v;
-  } else if (number_after(s, "f", v)) {
-    survey.fonts_used.insert(v);
+  std::int32_t v;
+  switch (s[1]) {
+    case '\'': {
+      int hi = hex_value(s[2]);
+      if (hi >= 8 && hex_value(s[3]) >= 0) survey.high_bytes = true;
+      return;
+    }
+    case 'u':
+      if (number_after(s, "u", v))
+        survey.seen_scripts |= static_cast<std::uint8_t>(1u << script_of_char(v < 0 ? v + 65536 : v));
+      return;
+    case 'd':
+      // A negative value never counts; the first other one does.
+      if (number_after(s, "deflang", v) && v >= 0 &&
+          (survey.deflang < 0 || survey.deflang_group_ended)) {
+        survey.deflang = v;
+        survey.deflang_group = current_group(survey);
+        survey.deflang_group_ended = false;
+      }
+      return;
+    case 'l':
+      // 1024 marks text that is not to be checked, 0 and 1023 no language at all.
+      if (number_after(s, "lang", v) && v != 1024 && v != 0 && v != 1023)
+        survey.text_languages.insert(v);
+      return;
+    case 'a':
+      if (number_after(s, "ansicpg", v) && (!survey.codepage_seen || !survey.codepage_group_ended)) {
+        survey.codepage = v;
+        survey.codepage_seen = true;
+        survey.codepage_group = current_group(survey);
+        survey.codepage_group_ended = false;
+      }
+      return;
+    case 'f':
+      if (number_after(s, "f", v)) survey.fonts_used.insert(v);
+      return;
+    default:
+      return;
   }
 }
 
-void survey_tree(const Word* root, Survey& survey) {
-  std::vector<const Word*> pending{root};
-  while (!pending.empty()) {
-    const Word* w = pending.back();
-    pending.pop_back();
-    for (; w != nullptr; w = w->next) {
-      if (w->child == nullptr) {
-        const char* s = word_text(w);
-        if (s != nullptr) survey_word(s, survey);
-        continue;
+// A word of a font table entry: its \fN and \fcharsetN.
+void font_entry_word(LanguageSurvey::OpenGroup& entry, const char* s) {
+  std::int32_t v;
+  if (number_after(s, "fcharset", v))
+    entry.font_charset = v;
+  else if (number_after(s, "f", v))
+    entry.font_number = v;
+}
+
+void on_word(LanguageSurvey& survey, const char* text) {
+  LanguageSurvey::OpenGroup& group = survey.open.back();
+  switch (group.kind) {
+    case Group::undecided:
+      // The first word of a group names it: the font table, and the groups that hold
+      // no document text, are read differently.
+      if (std::strcmp(text, "\\fonttbl") == 0) {
+        group.kind = Group::font_table;
+        return;
       }
-      const Word* first = w->child;
-      const char* name = word_text(first);
-      if (name != nullptr && std::strcmp(name, "\\fonttbl") == 0) {
-        for (const Word* f = first->next; f != nullptr; f = f->next)
-          if (f->child != nullptr) read_font(f->child, survey);
-      } else if (name == nullptr || !is_skipped_group(name)) {
-        pending.push_back(first);
+      if (is_skipped_group(text)) {
+        group.kind = Group::skipped;
+        return;
       }
-    }
+      group.kind = Group::surveyed;
+      survey_word(survey, text);
+      return;
+    case Group::surveyed:
+      survey_word(survey, text);
+      return;
+    case Group::font_entry:
+      font_entry_word(group, text);
+      return;
+    case Group::skipped:
+    case Group::font_table:  // only its entries, the groups in it, count
+      return;
   }
+}
+
+void on_group_begin(LanguageSurvey& survey) {
+  LanguageSurvey::OpenGroup& outer = survey.open.back();
+  Group kind = Group::skipped;  // inside skipped groups and inside font entries
+  switch (outer.kind) {
+    case Group::undecided:
+      outer.kind = Group::surveyed;  // a group that begins with a group has no name
+      kind = Group::undecided;
+      break;
+    case Group::surveyed:
+      kind = Group::undecided;
+      break;
+    case Group::font_table:
+      kind = Group::font_entry;
+      break;
+    case Group::skipped:
+    case Group::font_entry:
+      break;
+  }
+  survey.open.push_back({kind, -1, 0});
+}
+
+void on_group_end(LanguageSurvey& survey) {
+  if (survey.open.size() <= 1) return;  // the top level never ends
+  const LanguageSurvey::OpenGroup& group = survey.open.back();
+  if (group.kind == Group::font_entry && group.font_number >= 0) {
+    Script script = script_of_charset(group.font_charset);
+    if (script != latin) survey.font_scripts.emplace_back(group.font_number, script);
+  }
+  std::size_t ended = current_group(survey);
+  if (survey.deflang >= 0 && survey.deflang_group == ended) survey.deflang_group_ended = true;
+  if (survey.codepage_seen && survey.codepage_group == ended) survey.codepage_group_ended = true;
+  survey.open.pop_back();
+}
+
+void watch_group_begin(void* context) { on_group_begin(*static_cast<LanguageSurvey*>(context)); }
+void watch_group_end(void* context) { on_group_end(*static_cast<LanguageSurvey*>(context)); }
+void watch_word(void* context, const char* text) {
+  on_word(*static_cast<LanguageSurvey*>(context), text);
 }
 
 }  // namespace
 
-std::string document_language(const Word* root) {
-  if (root == nullptr) return "";
-  Survey survey;
-  survey_tree(root, survey);
+ReadWatcher language_watcher(LanguageSurvey& survey) {
+  return ReadWatcher{&survey, watch_group_begin, watch_word, watch_group_end};
+}
+
+std::string survey_language(const LanguageSurvey& survey) {
   std::set<std::int32_t> ids = survey.text_languages;
   if (survey.deflang >= 0 && survey.deflang != 1024) ids.insert(survey.deflang);
   const LanguageName* language = nullptr;
@@ -198,13 +260,37 @@ std::string document_language(const Word* root) {
     language = l;
   }
   if (language == nullptr) return "";
+  unsigned seen = survey.seen_scripts;
   // Bytes from 0x80 up are read in the document's code page, or in a used font's charset.
   if (survey.high_bytes) {
-    survey.seen[script_of_codepage(survey.codepage)] = true;
+    seen |= 1u << script_of_codepage(survey.codepage);
     for (const auto& [number, script] : survey.font_scripts)
-      if (survey.fonts_used.count(number) != 0) survey.seen[script] = true;
+      if (survey.fonts_used.count(number) != 0) seen |= 1u << script;
   }
   for (int s = latin + 1; s < script_count; ++s)
-    if (survey.seen[s] && s != language->script) return "";
+    if ((seen & (1u << s)) != 0 && s != language->script) return "";
   return language->tag;
+}
+
+std::string document_language(const Word* root) {
+  if (root == nullptr) return "";
+  LanguageSurvey survey;
+  // The next node of each open list, outermost first.
+  std::vector<const Word*> rest{root};
+  while (!rest.empty()) {
+    const Word* w = rest.back();
+    if (w == nullptr) {
+      rest.pop_back();
+      if (!rest.empty()) on_group_end(survey);
+      continue;
+    }
+    rest.back() = w->next;
+    if (w->hash_index == 0) {
+      on_group_begin(survey);
+      rest.push_back(w->child);
+    } else if (const char* text = word_text(w)) {
+      on_word(survey, text);
+    }
+  }
+  return survey_language(survey);
 }

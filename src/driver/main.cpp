@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/convert.h"
+#include "convert/language.h"
 #include "driver/config.h"
 #include "driver/diag.h"
 #include "driver/input.h"
@@ -124,7 +125,12 @@ int main(int argc, char** argv) {
                  is_standard_input(input_name) ? "(null)" : input_name);
 
   input_line = 0;
-  Word* root = read_word_tree(input);
+  // The language of the document frame is gathered while the document is read.
+  LanguageSurvey language_survey;
+  const ReadWatcher language_reader = language_watcher(language_survey);
+  const bool survey_language_ahead =
+      !opt_dump && !opt_inline && tag_is_set(tag_document_begin_language);
+  Word* root = read_word_tree(input, survey_language_ahead ? &language_reader : nullptr);
   check_input_read(input, input_name);
   check_document_start(root, input_name);
   if (opt_dump) {
@@ -138,7 +144,9 @@ int main(int argc, char** argv) {
   } else {
     root = prune_word_tree(root);
     set_document_name(is_standard_input(input_name) ? nullptr : input_name);
-    convert_document(root);
+    std::string language;
+    if (survey_language_ahead) language = survey_language(language_survey);
+    convert_document(root, survey_language_ahead ? &language : nullptr);
   }
   std::fclose(input);
 

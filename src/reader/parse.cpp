@@ -297,8 +297,10 @@ void append(OpenList& list, Word* w) {
 
 // Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
 // limited only by memory; end of input closes every open group.
-Word* read_word_tree(std::FILE* stream) {
+Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher) {
   REQUIRE_PARAM(stream, "parse");
+  const ReadWatcher none;
+  const ReadWatcher& watch = watcher != nullptr ? *watcher : none;
   std::vector<OpenList> open{{nullptr, nullptr, nullptr}};
   std::string text;
   for (;;) {
@@ -309,17 +311,20 @@ Word* read_word_tree(std::FILE* stream) {
       OpenList done = open.back();
       open.pop_back();
       done.group->child = done.first;
+      if (watch.group_end != nullptr) watch.group_end(watch.context);
       continue;
     }
     if (c == '{') {
       Word* group = word_create(nullptr);
       append(open.back(), group);
       open.push_back({group, nullptr, nullptr});
+      if (watch.group_begin != nullptr) watch.group_begin(watch.context);
       continue;
     }
     text.clear();
     read_word(stream, c, text);
     append(open.back(), word_create(text.data(), text.size()));
+    if (watch.word != nullptr) watch.word(watch.context, text.c_str());
     if (reader.raw_count != 0) {
       std::uint64_t count = reader.raw_count;
       reader.raw_count = 0;
@@ -331,6 +336,7 @@ Word* read_word_tree(std::FILE* stream) {
   while (open.size() > 1) {
     open.back().group->child = open.back().first;
     open.pop_back();
+    if (watch.group_end != nullptr) watch.group_end(watch.context);
   }
   return open.front().first;
 }

@@ -11,5 +11,18 @@ extern int input_line;
 void rtf_reader_reset();
 int rtf_getc(std::FILE* stream);
 void rtf_ungetc(int c);
-Word* read_word_tree(std::FILE* stream);
+
+// Sees the document while the reader builds its tree, in document order: each opening
+// brace, the text of each word (not the raw bytes after \binN), and each closing brace,
+// also of the groups that the end of the input closes. A look at the whole document
+// costs no second walk over the tree this way. Members left nullptr are not called.
+struct ReadWatcher {
+  void* context = nullptr;
+  void (*group_begin)(void* context) = nullptr;
+  void (*word)(void* context, const char* text) = nullptr;
+  void (*group_end)(void* context) = nullptr;
+};
+
+// Reads the whole document into a word tree; watcher (optional) sees it on the way.
+Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher = nullptr);
 int hex_pair_value(const char* two_chars);
