@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Links in the latex output, checked by the program that reads it: the document is
 compiled with pdflatex, and the URI of each link in the PDF must equal the target the
-RTF document gave, characters that LaTeX treats specially included; a link to a
-bookmark must lead to a named destination in the same file.
+RTF document gave, characters that LaTeX treats specially included (each link's text
+holds a line break and a paragraph end, which a link's text in LaTeX cannot hold); a link
+to a bookmark must lead to a named destination in the same file.
 
 Usage: latex_links.py PATH/TO/mivra
 Exit status 77 (reported as skipped) when pdflatex is not installed.
@@ -24,7 +25,9 @@ TARGETS = [
 DOCUMENT = (
     "{\\rtf1\\ansi {\\*\\bkmkstart Mark_1}{\\*\\bkmkend Mark_1}Start.\\par "
     + "".join(
-        "{\\ul {\\field{\\*\\fldinst HYPERLINK \"%s\"}{\\fldrslt link %d}}}\\par " % (t, i)
+        # the link's text goes on over a line break; it ends with its paragraph
+        "{\\ul {\\field{\\*\\fldinst HYPERLINK \"%s\"}{\\fldrslt link %d\\line on\\par after}}}\\par "
+        % (t, i)
         for i, t in enumerate(TARGETS)
     )
     + "{\\field{\\*\\fldinst HYPERLINK \\\\l \"Mark_1\"}{\\fldrslt back}}}"
@@ -55,6 +58,8 @@ def main():
         with open(os.path.join(work, "links.pdf"), "rb") as f:
             objects = pdf_objects(f.read())
     uris = [pdf_string(u) for u in re.findall(rb"/URI\s*\(((?:[^()\\]|\\.)*)\)", objects)]
+    # A link broken over lines has an annotation for each line.
+    uris = [u for i, u in enumerate(uris) if i == 0 or uris[i - 1] != u]
     failures = 0
     if uris != TARGETS:
         print("FAIL: URIs in the PDF %r, expected %r" % (uris, TARGETS))

@@ -63,6 +63,8 @@ void close_blocks_inside(BlockId id) {
 
 bool block_is_open(BlockId id) { return id != 0 && position_of(id) < open_blocks.size(); }
 
+BlockId innermost_block() { return open_blocks.empty() ? 0 : open_blocks.back().id; }
+
 void write_block_tag(Tag tag) {
   suspend_attributes();
   write_tag(tag);

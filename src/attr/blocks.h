@@ -22,6 +22,8 @@ void close_block(BlockId id);
 // Ends every block opened inside this one (0: every open block).
 void close_blocks_inside(BlockId id);
 bool block_is_open(BlockId id);
+// The innermost open block (0 when none is open).
+BlockId innermost_block();
 // A tag that stands between blocks (a page break, a paragraph mark): written after the
 // begun attributes are ended.
 void write_block_tag(Tag tag);

@@ -324,6 +324,7 @@ void settle_paragraph() {
 
 void begin_content() {
   settle_paragraph();
+  resume_links();
   resume_attributes();
 }
 

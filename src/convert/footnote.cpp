@@ -3,11 +3,15 @@
 // of the document; otherwise it stays where it stands, between note_begin and note_end.
 #include "convert/footnote.h"
 
+#include <deque>
 #include <string>
+#include <vector>
 
+#include "attr/attr.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
+#include "convert/link.h"
 #include "personality/output.h"
 
 namespace {
@@ -17,6 +21,10 @@ struct NoteState {
   int open = 0;               // notes being written (a note inside a note is hostile, not lost)
   std::string collected;      // the notes section's text
   std::string* diverted_from = nullptr;
+  // Notes inside notes, in the notes section: each is written after the outermost note
+  // that holds it, so that no note's tags stand inside another's.
+  std::deque<std::string> inner;
+  std::vector<std::string*> inner_diverted_from;
 };
 
 NoteState notes;
@@ -41,13 +49,23 @@ void notes_reset() {
   notes.open = 0;
   notes.collected.clear();
   notes.diverted_from = nullptr;
+  notes.inner.clear();
+  notes.inner_diverted_from.clear();
 }
 
 void note_ends() {
   if (notes.open == 0) return;
   write_tag(tag_note_end);
   --notes.open;
-  if (notes.open == 0 && notes_at_end()) out_divert(notes.diverted_from);
+  if (!notes_at_end()) return;
+  if (notes.open > 0 && !notes.inner_diverted_from.empty()) {
+    out_divert(notes.inner_diverted_from.back());
+    notes.inner_diverted_from.pop_back();
+  } else if (notes.open == 0) {
+    out_divert(notes.diverted_from);
+    for (const std::string& text : notes.inner) notes.collected += text;
+    notes.inner.clear();
+  }
 }
 
 void write_notes() {
@@ -65,6 +83,9 @@ MIVRA_HANDLER(handle_footnote) {
   if (notes.open == 0 && notes_at_end()) {
     start_body();
     notes.diverted_from = out_divert(&notes.collected);
+  } else if (as_note && notes_at_end()) {
+    notes.inner.emplace_back();
+    notes.inner_diverted_from.push_back(out_divert(&notes.inner.back()));
   }
   ++notes.open;
   if (!as_note) return HandlerResult::go_on;
@@ -79,10 +100,13 @@ MIVRA_HANDLER(handle_chftn) {
   bool in_note = notes.open > 0;
   if (in_note && (tag_is_set(tag_note_begin) || notes_at_end())) return HandlerResult::go_on;
   std::int32_t number = in_note ? notes.started : notes.started + 1;
-  begin_content();
   if (!in_note && tag_is_set(tag_note_reference)) {
+    settle_paragraph();
+    interrupt_links();  // a reference is a link of its own in many formats
+    resume_attributes();
     write_note_tag(tag_note_reference, number);
   } else {
+    begin_content();
     write_text(std::to_string(number).c_str());
   }
   return HandlerResult::go_on;

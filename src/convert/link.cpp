@@ -1,9 +1,12 @@
 // Hyperlinks and bookmarks: target escaping and the link tags.
 #include "convert/link.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "attr/blocks.h"
+#include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/state.h"
 #include "personality/output.h"
@@ -29,16 +32,38 @@ bool needs_encoding(unsigned char c) {
   }
 }
 
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
 }  // namespace
 
-std::string percent_encode(const std::string& target) {
+std::string percent_encode(const std::string& target, bool fragment) {
   static const char digits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(target.size());
-  for (char ch : target) {
-    auto c = static_cast<unsigned char>(ch);
-    if (!needs_encoding(c)) {
-      out.push_back(ch);
+  std::pair<std::size_t, std::size_t> host{0, 0};  // the host part, after "scheme://"
+  std::size_t slashes = fragment ? std::string::npos : target.find("://");
+  if (slashes != std::string::npos && target.find('#') > slashes) {
+    host.first = slashes + 3;
+    host.second = std::min(target.find_first_of("/?#", host.first), target.size());
+  }
+  for (std::size_t i = 0; i < target.size(); ++i) {
+    auto c = static_cast<unsigned char>(target[i]);
+    // A percent sign that begins no escape stands for itself; a number sign after the
+    // one that begins the fragment (or any, in a fragment alone) is part of the fragment;
+    // square brackets are encoded but around a host address.
+    bool encode = needs_encoding(c) || (c == '%' && !(i + 2 < target.size() &&
+                                                       is_hex_digit(target[i + 1]) &&
+                                                       is_hex_digit(target[i + 2])));
+    if (c == '#') {
+      encode = fragment;
+      fragment = true;
+    } else if (c == '[' || c == ']') {
+      encode = i < host.first || i >= host.second;  // they enclose an IPv6 host alone
+    }
+    if (!encode) {
+      out.push_back(target[i]);
       continue;
     }
     out.push_back('%');
@@ -48,8 +73,8 @@ std::string percent_encode(const std::string& target) {
   return out;
 }
 
-std::string escape_target(const std::string& target) {
-  return mapped_text(percent_encode(target).c_str());
+std::string escape_target(const std::string& target, bool fragment) {
+  return mapped_text(percent_encode(target, fragment).c_str());
 }
 
 void request_link(const std::string& target) {
@@ -70,22 +95,54 @@ bool begin_requested_link() {
     write_tag(tag_hyperlink_end);
     return false;
   }
+  interrupt_links();  // a link inside a link: the outer one goes on after it
   // A link is a block of its own: formatting begun before it ends before it and begins
   // again inside, so that link and formatting tags nest.
-  s.open_links.push_back(open_block(tag_link_begin, tag_link_end, {target.c_str()}, target.c_str()));
+  OpenLink link;
+  link.block = open_block(tag_link_begin, tag_link_end, {target.c_str()}, target.c_str());
+  link.target = std::move(target);
+  s.open_links.push_back(std::move(link));
   return true;
 }
 
 void end_link() {
   ConversionState& s = conversion_state;
   if (s.open_links.empty()) return;
-  close_block(s.open_links.back());  // nothing when an enclosing block ended it already
+  close_block(s.open_links.back().block);  // nothing when an enclosing block ended it already
   s.open_links.pop_back();
+}
+
+void interrupt_links() {
+  for (OpenLink& link : conversion_state.open_links) {
+    if (!block_is_open(link.block)) continue;
+    close_block(link.block);  // and every link inside it
+    link.resume = true;
+    link.parent = innermost_block();
+    link.in_note = structure_in_note();
+  }
+}
+
+void resume_links() {
+  ConversionState& s = conversion_state;
+  if (s.open_links.empty() || !s.open_links.back().resume) return;
+  OpenLink& link = s.open_links.back();
+  // Only where it stood: after the end of its paragraph, cell or list item it stays ended,
+  // and a note's text between does not take it.
+  if (innermost_block() != link.parent || structure_in_note() != link.in_note) return;
+  link.resume = false;
+  link.block = open_block(tag_link_begin, tag_link_end, {link.target.c_str()}, link.target.c_str());
+}
+
+void end_links_here() {
+  for (OpenLink& link : conversion_state.open_links) {
+    close_block(link.block);
+    link.resume = false;
+  }
 }
 
 void write_anchor(const std::string& name) {
   if (!tag_is_set(tag_anchor) || name.empty()) return;
   settle_paragraph();
-  std::string escaped = escape_target(name);
+  std::string escaped = escape_target(name, true);  // a name is a fragment alone
   write_tag(tag_anchor, {escaped.c_str(), escaped.c_str()});  // twice: a tag may use it twice
 }

@@ -4,12 +4,14 @@
 #include <string>
 
 // A link target as it may stand in a URL: space, quotation mark, <, >, backslash, ^, `,
-// {, |, }, control characters and the UTF-8 bytes of characters beyond ASCII
-// percent-encoded; every other byte unchanged.
-std::string percent_encode(const std::string& target);
+// {, |, }, control characters, the UTF-8 bytes of characters beyond ASCII, a % that begins
+// no %XX escape, every # after the first, and square brackets but those around a host
+// address percent-encoded; every other byte unchanged.
+// With fragment, the target is a fragment alone (an anchor's name): every # is encoded.
+std::string percent_encode(const std::string& target, bool fragment = false);
 // A target or file name as it goes into a tag: percent-encoded, then through the
 // character map, so that it can neither break out of the tag nor change its meaning.
-std::string escape_target(const std::string& target);
+std::string escape_target(const std::string& target, bool fragment = false);
 
 // The field handler asks for a hyperlink; the walk begins it once the handler returned.
 void request_link(const std::string& target);
@@ -20,6 +22,12 @@ bool link_requested();
 bool begin_requested_link();
 // link_end with the target of the innermost open link.
 void end_link();
+// Before a link or a note reference, which no link may hold: the open links end, and the
+// innermost begins again (resume_links) at the next text in the same block.
+void interrupt_links();
+void resume_links();
+// A paragraph, page or section end: the open links end for good.
+void end_links_here();
 
 // A bookmark: the anchor tag with the name, when the personality sets it.
 void write_anchor(const std::string& name);

@@ -4,6 +4,7 @@
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
+#include "convert/link.h"
 #include "convert/state.h"
 #include "convert/table_hold.h"
 #include "driver/options.h"
@@ -32,6 +33,7 @@ HandlerResult special_character(Tag tag) {
 }  // namespace
 
 MIVRA_HANDLER(handle_par) {
+  end_links_here();  // a link ends with its paragraph, also where no block tags show it
   if (!paragraph_end()) return HandlerResult::go_on;
   return line_ending(tag_line_break);
 }
@@ -49,6 +51,7 @@ MIVRA_HANDLER(handle_line) {
 
 // A page break and a section mark stand between blocks, outside the attributes.
 MIVRA_HANDLER(handle_page) {
+  end_links_here();
   block_close();
   if (!tag_is_set(tag_page_break)) return HandlerResult::go_on;
   settle_table_structure();
@@ -58,6 +61,7 @@ MIVRA_HANDLER(handle_page) {
 }
 
 MIVRA_HANDLER(handle_sect) {
+  end_links_here();
   structure_close();
   settle_table_structure();
   write_block_tag(tag_paragraph_begin);

@@ -6,6 +6,17 @@
 #include <string>
 #include <vector>
 
+// A link begun by a hyperlink field and not yet ended. Its block may be closed for a while:
+// a link holds no other link nor a note reference, so these end it, and it begins again
+// at the next text when that stands where the link stood.
+struct OpenLink {
+  std::uint64_t block = 0;  // the link's block (closed while interrupted)
+  std::string target;       // escaped, as the tags take it
+  bool resume = false;      // interrupted: begins again at the next text
+  std::uint64_t parent = 0;  // the block it stood in when interrupted (0: none)
+  bool in_note = false;      // ... and whether that was in a note's text
+};
+
 struct ConversionState {
   bool in_header = true;
   bool body_started = false;
@@ -29,7 +40,7 @@ struct ConversionState {
   // links: the one a field handler asked for, and the open ones (escaped targets)
   bool link_requested = false;
   std::string requested_link;
-  std::vector<std::uint64_t> open_links;  // the blocks of the links begun, innermost last
+  std::vector<OpenLink> open_links;  // the links begun, innermost last
 };
 
 extern ConversionState conversion_state;
