@@ -38,9 +38,14 @@ void write_code_point(std::int32_t code_point, bool in_word_tags) {
   write_text_of(code_point, utf8, in_word_tags);
 }
 
-// A \u character: the character map's entry, unisymbol_print, or the character itself.
+// U+FDD0..U+FDEF and the last two code points of every plane: never characters of a text.
+bool is_noncharacter(std::int32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
+
+// A \u character: the character map's entry, unisymbol_print, or the character itself
+// (U+FFFD for a noncharacter).
 void write_unicode_character(std::int32_t code_point) {
   if (is_stripped_control(code_point)) return;
+  if (is_noncharacter(code_point)) code_point = replacement_character;
   const char* mapped = int_string_find(current_personality->char_map, code_point);
   if (mapped != nullptr) {
     out_text(mapped);

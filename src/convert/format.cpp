@@ -121,7 +121,7 @@ MIVRA_HANDLER(handle_expand) {
 // \fs counts half points; every value, 0 included, records one more size.
 MIVRA_HANDLER(handle_font_size) {
   (void)w, (void)alignment;
-  if (!has_param) return HandlerResult::go_on;
+  if (!has_param || param < 0) return HandlerResult::go_on;  // no size is below nothing
   DecimalText points = scaled_text(param, 2);
   push_attribute(attr_font_size, points.text);
   return HandlerResult::go_on;

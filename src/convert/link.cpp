@@ -144,5 +144,8 @@ void write_anchor(const std::string& name) {
   if (!tag_is_set(tag_anchor) || name.empty()) return;
   settle_paragraph();
   std::string escaped = escape_target(name, true);  // a name is a fragment alone
+  // A name stands for one place: a second bookmark of that name (which word processors
+  // do not make) writes no second anchor.
+  if (!conversion_state.anchors_written.insert(escaped).second) return;
   write_tag(tag_anchor, {escaped.c_str(), escaped.c_str()});  // twice: a tag may use it twice
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // A link begun by a hyperlink field and not yet ended. Its block may be closed for a while:
@@ -41,6 +42,7 @@ struct ConversionState {
   bool link_requested = false;
   std::string requested_link;
   std::vector<OpenLink> open_links;  // the links begun, innermost last
+  std::unordered_set<std::string> anchors_written;  // escaped names: each is written once
 };
 
 extern ConversionState conversion_state;
