@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
@@ -70,6 +71,17 @@ std::size_t visible_base = 0;
 // stack may have room again.
 bool stack_has_dead = false;
 std::uint32_t visible_count[32];  // visible entries of each kind
+// Entries begun in the output and not ended: held to attributes_depth_limit when the
+// personality sets it (an output whose formats are groups of a limited depth).
+std::size_t written_count = 0;
+
+// The most attributes begun at once, or 0 for no limit.
+std::size_t depth_limit() {
+  const char* text = current_personality->tags[tag_attributes_depth_limit];
+  if (text == nullptr) return 0;
+  long value = std::strtol(text, nullptr, 10);
+  return value > 0 ? static_cast<std::size_t>(value) : 0;
+}
 
 bool is_visible(const AttrEntry& e) { return !e.dead && e.hidden_by == 0; }
 
@@ -196,6 +208,7 @@ void write_entry(AttrEntry& e, bool begin) {
     write_attribute_begin(e.kind, e.param);
   else
     write_attribute_end(e.kind, e.param);
+  if (e.written != begin) written_count = begin ? written_count + 1 : written_count - 1;
   e.written = begin;
 }
 
@@ -208,6 +221,7 @@ void end_written_from(std::size_t position) {
       bool any = false;
       for (std::size_t i = position; i < entries.size(); ++i) {
         any = any || entries[i].written;
+        if (entries[i].written) --written_count;
         entries[i].written = false;
       }
       if (any) {
@@ -233,6 +247,7 @@ void count_visible(const AttrEntry& e, int change) {
 void drop_from(std::size_t position) {
   for (std::size_t i = position; i < entries.size(); ++i) {
     count_visible(entries[i], -1);
+    if (entries[i].written) --written_count;
     mem_free(entries[i].param);
   }
   entries.resize(position);
@@ -248,6 +263,7 @@ void compact_current_stack() {
   std::size_t new_first_unwritten = first_unwritten;
   for (std::size_t i = start; i < entries.size(); ++i) {
     if (entries[i].dead) {
+      if (entries[i].written) --written_count;
       if (i < first_unwritten) --new_first_unwritten;
       continue;
     }
@@ -374,8 +390,11 @@ const char* find_font_in_effect() {
 void suspend_attributes() { end_written_from(0); }
 
 void resume_attributes() {
+  // Past the depth limit an attribute is not begun (nor ended): its text stays plain.
+  std::size_t limit = depth_limit();
   for (std::size_t i = visible_base != 0 ? visible_base : first_unwritten; i < entries.size(); ++i)
-    if (is_visible(entries[i]) && !entries[i].written) write_entry(entries[i], true);
+    if (is_visible(entries[i]) && !entries[i].written && (limit == 0 || written_count < limit))
+      write_entry(entries[i], true);
   if (visible_base == 0) first_unwritten = entries.size();
 }
 
@@ -403,6 +422,7 @@ void reset_attr_stacks() {
   font_positions = {};
   hidden_entries = {};
   first_unwritten = 0;
+  written_count = 0;
   visible_base = 0;
   stack_has_dead = false;
   for (std::uint32_t& n : visible_count) n = 0;

@@ -343,7 +343,8 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   // document does).
   const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset,
                                  tag_document_title_fallback, tag_unisymbol_utf16,
-                                 tag_manual_line_break, tag_document_begin_language};
+                                 tag_manual_line_break, tag_document_begin_language,
+                                 tag_attributes_depth_limit};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     if (!tag_settable_from_file(tag) ||
