@@ -130,7 +130,9 @@ int main(int argc, char** argv) {
   const ReadWatcher language_reader = language_watcher(language_survey);
   const bool survey_language_ahead =
       !opt_dump && !opt_inline && tag_is_set(tag_document_begin_language);
-  Word* root = read_word_tree(input, survey_language_ahead ? &language_reader : nullptr);
+  // A conversion leaves out repeated font and size words as it reads; --dump lists them.
+  Word* root = read_word_tree(input, survey_language_ahead ? &language_reader : nullptr,
+                              opt_dump ? ReadPruning::keep_all : ReadPruning::drop_repeats);
   check_input_read(input, input_name);
   check_document_start(root, input_name);
   if (opt_dump) {
@@ -142,7 +144,6 @@ int main(int argc, char** argv) {
     }
     out_char('\n');
   } else {
-    root = prune_word_tree(root);
     set_document_name(is_standard_input(input_name) ? nullptr : input_name);
     std::string language;
     if (survey_language_ahead) language = survey_language(language_survey);
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%lu words were hashed.\n", hash_count());
     if (opt_debug) std::fprintf(stderr, "Total memory allocated %ld bytes.\n", mem_total());
   }
-  if (root != nullptr) word_free_tree(root);
+  // The tree's nodes go back to the system with the process: releasing them one by one
+  // to the node pool first would only cost time.
   end_run(0);
 }

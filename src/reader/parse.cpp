@@ -283,6 +283,7 @@ struct OpenList {
   Word* group;  // the group node whose list this is; nullptr for the document
   Word* first;
   Word* last;
+  PruneList prune;
 };
 
 void append(OpenList& list, Word* w) {
@@ -297,11 +298,12 @@ void append(OpenList& list, Word* w) {
 
 // Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
 // limited only by memory; end of input closes every open group.
-Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher) {
+Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning pruning) {
   REQUIRE_PARAM(stream, "parse");
   const ReadWatcher none;
   const ReadWatcher& watch = watcher != nullptr ? *watcher : none;
-  std::vector<OpenList> open{{nullptr, nullptr, nullptr}};
+  const bool prune = pruning == ReadPruning::drop_repeats;
+  std::vector<OpenList> open{{nullptr, nullptr, nullptr, {}}};
   std::string text;
   for (;;) {
     int c = next_control_or_text(stream);
@@ -317,14 +319,17 @@ Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher) {
     if (c == '{') {
       Word* group = word_create(nullptr);
       append(open.back(), group);
-      open.push_back({group, nullptr, nullptr});
+      open.push_back({group, nullptr, nullptr, {}});
       if (watch.group_begin != nullptr) watch.group_begin(watch.context);
       continue;
     }
     text.clear();
     read_word(stream, c, text);
-    append(open.back(), word_create(text.data(), text.size()));
     if (watch.word != nullptr) watch.word(watch.context, text.c_str());
+    HashIndex index = hash_intern(text.data(), text.size());
+    OpenList& list = open.back();
+    if (!prune || !prune_drops(list.prune, text.c_str(), index))
+      append(list, word_create_interned(index));
     if (reader.raw_count != 0) {
       std::uint64_t count = reader.raw_count;
       reader.raw_count = 0;

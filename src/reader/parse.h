@@ -23,6 +23,10 @@ struct ReadWatcher {
   void (*group_end)(void* context) = nullptr;
 };
 
+enum class ReadPruning { keep_all, drop_repeats };
+
 // Reads the whole document into a word tree; watcher (optional) sees it on the way.
-Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher = nullptr);
+// drop_repeats leaves out what prune_word_tree would take out afterwards.
+Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher = nullptr,
+                     ReadPruning pruning = ReadPruning::keep_all);
 int hex_pair_value(const char* two_chars);

@@ -224,6 +224,14 @@ Word* word_create(const char* text, std::size_t length) {
   return w;
 }
 
+Word* word_create_interned(HashIndex index) {
+  Word* w = node_alloc();
+  w->hash_index = index;
+  w->next = nullptr;
+  w->child = nullptr;
+  return w;
+}
+
 Word* word_create(const char* text) {
   return word_create(text, text == nullptr ? 0 : std::strlen(text));
 }
@@ -331,10 +339,6 @@ void dump_word_tree(const Word* w) {
 }
 
 // ---------------------------------------------------------------- pruning
-//
-// Drops a font-size (\fsN) or font (\fN) word that repeats the value most recently kept
-// in the same list. \plain, \pard and \cell reset the group's formatting, so after one
-// of them the next font and size words are kept whatever they repeat.
 
 namespace {
 
@@ -342,14 +346,25 @@ enum PruneKind { prune_none = -1, prune_font_size = 0, prune_font = 1 };
 
 bool digit_or_minus(char c) { return (c >= '0' && c <= '9') || c == '-'; }
 
+// For a control word (s begins with a backslash).
 PruneKind prune_kind(const char* s) {
-  if (std::strncmp(s, "\\fs", 3) == 0 && digit_or_minus(s[3])) return prune_font_size;
-  if (std::strncmp(s, "\\f", 2) == 0 && digit_or_minus(s[2])) return prune_font;
+  if (s[1] != 'f') return prune_none;
+  if (s[2] == 's' && digit_or_minus(s[3])) return prune_font_size;
+  if (digit_or_minus(s[2])) return prune_font;
   return prune_none;
 }
 
+// For a control word (s begins with a backslash).
 bool ends_formatting(const char* s) {
-  if (std::strcmp(s, "\\pard") == 0 || std::strcmp(s, "\\cell") == 0) return true;
+  switch (s[1]) {
+    case 'p':
+      if (std::strcmp(s, "\\pard") == 0) return true;
+      break;
+    case 'c':
+      return std::strcmp(s, "\\cell") == 0;
+    default:
+      return false;
+  }
   if (std::strncmp(s, "\\plain", 6) != 0) return false;
   const char* rest = s + 6;
   if (*rest == '-') ++rest;
@@ -358,33 +373,20 @@ bool ends_formatting(const char* s) {
 }
 
 void prune_list(Word* first, std::vector<Word*>& pending) {
-  const char* kept[2] = {nullptr, nullptr};
+  PruneList list;
   Word* previous = nullptr;
   for (Word* n = first; n != nullptr;) {
     Word* next = n->next;
     if (n->hash_index == 0) {
       if (n->child != nullptr) pending.push_back(n->child);
-      previous = n;
-      n = next;
-      continue;
-    }
-    const char* s = word_text(n);
-    if (s == nullptr) {
-      previous = n;
-      n = next;
-      continue;
-    }
-    PruneKind kind = prune_kind(s);
-    if (kind != prune_none) {
-      if (kept[kind] != nullptr && std::strcmp(kept[kind], s) == 0 && previous != nullptr) {
+    } else if (const char* s = word_text(n)) {
+      // The first word of a list is always kept: nothing is in force before it.
+      if (prune_drops(list, s, n->hash_index) && previous != nullptr) {
         previous->next = next;
         node_release(n);
         n = next;
         continue;
       }
-      kept[kind] = s;
-    } else if (ends_formatting(s)) {
-      kept[prune_font_size] = kept[prune_font] = nullptr;
     }
     previous = n;
     n = next;
@@ -392,6 +394,18 @@ void prune_list(Word* first, std::vector<Word*>& pending) {
 }
 
 }  // namespace
+
+bool prune_drops(PruneList& list, const char* s, HashIndex index) {
+  if (s[0] != '\\') return false;
+  PruneKind kind = prune_kind(s);
+  if (kind != prune_none) {
+    if (list.kept[kind] == index) return true;
+    list.kept[kind] = index;
+  } else if (ends_formatting(s)) {
+    list.kept[prune_font_size] = list.kept[prune_font] = 0;
+  }
+  return false;
+}
 
 Word* prune_word_tree(Word* w) {
   if (w == nullptr) return nullptr;

@@ -44,6 +44,7 @@ unsigned long hash_count();
 
 // Nodes.
 Word* word_create(const char* text);                       // nullptr: a group node
+Word* word_create_interned(HashIndex index);                // a word whose text is interned
 Word* word_create(const char* text, std::size_t length);
 const char* word_text(const Word* w);                      // nullptr for a group
 // A raw-data word: the bytes that follow \binN, any bytes at all. Its text begins with a
@@ -54,6 +55,16 @@ Word* word_create_raw(const char* bytes, std::size_t length);
 const char* raw_word_data(const char* text, std::size_t& length);
 void word_free_tree(Word* w);
 void dump_word_tree(const Word* w);
+
+// Pruning, list by list: a font-size (\fsN) or font (\fN) word that repeats the value most
+// recently kept in the same list is dropped. \plain, \pard and \cell reset the group's
+// formatting, so after one of them the next font and size words are kept whatever they
+// repeat. prune_word_tree prunes a whole tree; the reader prunes while it reads.
+struct PruneList {
+  HashIndex kept[2] = {0, 0};  // the font-size and font words in force (0: none)
+};
+// Whether a word of the list (its text and its string-table index) is dropped.
+bool prune_drops(PruneList& list, const char* text, HashIndex index);
 Word* prune_word_tree(Word* w);
 
 // An integer-keyed table of borrowed strings.

@@ -233,6 +233,18 @@ std::string pruned(const std::string& text) {
   return out;
 }
 
+// The same words left out by the reader itself.
+std::string pruned_while_reading(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  rtf_reader_reset();
+  input_line = 0;
+  Word* root = read_word_tree(f, nullptr, ReadPruning::drop_repeats);
+  std::fclose(f);
+  std::string out = render(root);
+  word_free_tree(root);
+  return out;
+}
+
 TEST(Prune, DropsOnlyRepeatsOfTheValueInForce) {
   const TokenCase cases[] = {
       {"\\fs24 a\\fs24 b", "\\fs24|a|b"},
@@ -247,8 +259,15 @@ TEST(Prune, DropsOnlyRepeatsOfTheValueInForce) {
       {"\\fs24 a\\pard\\fs24 b", "\\fs24|a|\\pard|\\fs24|b"},
       {"\\f1 a\\cell\\f1 b", "\\f1|a|\\cell|\\f1|b"},
       {"\\f1 a\\plainx\\f1 b", "\\f1|a|\\plainx|b"},
+      {"\\f1 a\\plain-2\\f1 b\\pardx\\f1", "\\f1|a|\\plain-2|\\f1|b|\\pardx"},
+      // Each group's list has its own words in force; a group between them changes nothing.
+      {"{\\fs20 a{\\fs20 b}\\fs20 c{\\cell}\\fs20}", "{\\fs20|a|{\\fs20|b}|c|{\\cell}}"},
+      {"f1 \\f1\\f1 \\fs\\fs-2\\fs-2", "f1| |\\f1|\\fs|\\fs-2"},
   };
-  for (const TokenCase& c : cases) EXPECT_EQ(pruned(c.input), c.words) << "input: " << c.input;
+  for (const TokenCase& c : cases) {
+    EXPECT_EQ(pruned(c.input), c.words) << "input: " << c.input;
+    EXPECT_EQ(pruned_while_reading(c.input), c.words) << "input: " << c.input;
+  }
 }
 
 TEST(IntStringList, SetReplacesAnExistingKey) {
