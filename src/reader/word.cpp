@@ -18,13 +18,17 @@
 namespace {
 
 // Open-addressing table from text to HashIndex. The hash is seeded per run so that no
-// document can be crafted to make every text land in one chain.
+// document can be crafted to make every text land in one chain. A slot is 16 bytes: the
+// hash is not kept, but worked out again when the table grows.
 struct TextSlot {
   const char* text = nullptr;  // nullptr: an empty slot
-  std::size_t length = 0;
-  std::uint32_t hash = 0;
+  std::uint32_t length = 0;
   HashIndex index = 0;
 };
+
+// Texts this long or longer (only raw data can be) are not entered in the slots: each
+// one gets an entry of its own.
+constexpr std::size_t kLongestSlotText = UINT32_MAX;
 
 struct StringTable {
   std::vector<TextSlot> slots = std::vector<TextSlot>(1024);
@@ -84,8 +88,7 @@ TextSlot* find_slot(const char* text, std::size_t length, std::uint32_t hash) {
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     TextSlot& slot = table.slots[i];
     if (slot.text == nullptr) return &slot;
-    if (slot.hash == hash && slot.length == length && std::memcmp(slot.text, text, length) == 0)
-      return &slot;
+    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return &slot;
   }
 }
 
@@ -96,7 +99,7 @@ void grow_slots() {
   std::vector<TextSlot> old(table.slots.size() * 2);
   old.swap(table.slots);
   for (const TextSlot& slot : old)
-    if (slot.text != nullptr) *find_slot(slot.text, slot.length, slot.hash) = slot;
+    if (slot.text != nullptr) *find_slot(slot.text, slot.length, text_hash(slot.text, slot.length)) = slot;
 }
 
 }  // namespace
@@ -111,9 +114,11 @@ void hash_reset() {
 }
 
 HashIndex hash_intern(const char* text, std::size_t length) {
-  std::uint32_t hash = text_hash(text, length);
-  TextSlot* slot = find_slot(text, length, hash);
-  if (slot->text != nullptr) return slot->index;
+  TextSlot* slot = nullptr;
+  if (length < kLongestSlotText) {
+    slot = find_slot(text, length, text_hash(text, length));
+    if (slot->text != nullptr) return slot->index;
+  }
 
   unsigned k = key_character(text, length);
   char* copy = mem_strndup(text, length);
@@ -122,8 +127,10 @@ HashIndex hash_intern(const char* text, std::size_t length) {
   HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
   ++table.serial;
 
-  *slot = TextSlot{copy, length, hash, index};
-  if (++table.used * 2 > table.slots.size()) grow_slots();
+  if (slot != nullptr) {
+    *slot = TextSlot{copy, static_cast<std::uint32_t>(length), index};
+    if (++table.used * 2 > table.slots.size()) grow_slots();
+  }
   std::uint32_t position = serial_position(low);
   if (table.by_serial.size() <= position) table.by_serial.resize(position + 1, {0, nullptr});
   auto& entry = table.by_serial[position];
