@@ -45,6 +45,10 @@ struct ConversionCache {
 
 ConversionCache cache;
 
+// Changes whenever a byte's remembered conversion may no longer hold: the cache was
+// emptied, or a converter turned out to hold state.
+std::uint64_t cache_epoch = 0;
+
 // Descriptors seen holding state between calls (a buffered character, a shift state).
 // Their results depend on the bytes before, so they are converted byte by byte, always.
 std::vector<iconv_t> stateful_descriptors;
@@ -60,7 +64,9 @@ bool is_stateful(iconv_t descriptor) {
 }
 
 void mark_stateful(iconv_t descriptor) {
-  if (!is_stateful(descriptor)) stateful_descriptors.push_back(descriptor);
+  if (is_stateful(descriptor)) return;
+  stateful_descriptors.push_back(descriptor);
+  ++cache_epoch;
 }
 
 std::int32_t decode_utf8(const char* text, std::size_t length) {
@@ -138,6 +144,7 @@ const CachedByte* converted_byte(CharsetConverter c, int byte) {
     cache.descriptor = c.descriptor;
     cache.charmap = c.charmap;
     for (CachedByte& b : cache.bytes) b.slot = Slot::unknown;
+    ++cache_epoch;
   }
   CachedByte* entry = &cache.bytes[byte];
   if (entry->slot == Slot::unknown) {
@@ -169,6 +176,35 @@ struct SmallMap {
 };
 
 SmallMap small_map;
+
+// The output text of each byte value that stood for one whole character (or for
+// nothing), as decode_byte and character_text gave it, for one personality and the
+// converter the cache holds: a run of text then costs a table lookup per byte.
+struct ByteText {
+  const char* text;  // nullptr: not remembered
+  std::size_t length;
+};
+
+struct ByteTexts {
+  const OutputPersonality* personality = nullptr;
+  std::uint64_t revision = ~std::uint64_t{0};
+  std::uint64_t epoch = ~std::uint64_t{0};
+  ByteText bytes[256] = {};
+};
+
+ByteTexts byte_texts;
+
+// The cache holds c's conversions, and goes on holding them for the next byte.
+bool cache_holds(CharsetConverter c) {
+  return cache.descriptor == c.descriptor && cache.charmap == c.charmap &&
+         cache.generation == converter_generation() &&
+         (c.descriptor == invalid_descriptor || !is_stateful(c.descriptor));
+}
+
+bool byte_texts_hold(const OutputPersonality* p, CharsetConverter c) {
+  return byte_texts.personality == p && byte_texts.revision == personality_revision() &&
+         byte_texts.epoch == cache_epoch && cache_holds(c);
+}
 
 const char* char_map_entry(const OutputPersonality* p, std::int32_t code_point) {
   if (code_point < 0 || code_point > 255) return int_string_find(p->char_map, code_point);
@@ -279,6 +315,36 @@ const char* character_text(const OutputPersonality* p, std::int32_t code_point, 
     return built_text;
   }
   return utf8;
+}
+
+void remember_byte_text(const OutputPersonality* p, CharsetConverter c, int byte,
+                        const ByteDecoding& d, const char* text) {
+  byte &= 0xFF;
+  // Only texts that last: from the cache's own entry (not one converted on its own), the
+  // character map, or a literal; never a text built for this character alone.
+  if (!cache_holds(c) || d.utf8 != cache.bytes[byte].text || text == built_text) return;
+  if (d.kind != ByteDecoding::character && d.kind != ByteDecoding::nothing) return;
+  if (!byte_texts_hold(p, c)) {
+    byte_texts.personality = p;
+    byte_texts.revision = personality_revision();
+    byte_texts.epoch = cache_epoch;
+    for (ByteText& b : byte_texts.bytes) b = ByteText{nullptr, 0};
+  }
+  const char* written = d.kind == ByteDecoding::character ? text : "";
+  byte_texts.bytes[byte] = ByteText{written, std::strlen(written)};
+}
+
+std::size_t write_remembered_bytes(const OutputPersonality* p, CharsetConverter c,
+                                   const unsigned char* bytes, std::size_t count) {
+  if (opt_noremap || !byte_texts_hold(p, c)) return 0;
+  std::size_t i = 0;
+  for (; i < count; ++i) {
+    if (bytes[i] < 32) continue;  // no document text
+    const ByteText& b = byte_texts.bytes[bytes[i]];
+    if (b.text == nullptr) break;
+    out_write(b.text, b.length);
+  }
+  return i;
 }
 
 ByteDecoding decode_byte(CharsetConverter c, int byte) {

@@ -46,6 +46,14 @@ bool is_stripped_control(std::int32_t code_point);
 // U+FFFF), with the unit as a signed 16-bit number.
 std::string utf16_symbol_text(const char* tag, std::int32_t code_point);
 const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8);
+// Remembers the text that character_text gave for a byte that decode_byte decoded just
+// now by c as a whole character (or as nothing), when that text lasts.
+void remember_byte_text(const OutputPersonality* p, CharsetConverter c, int byte,
+                        const ByteDecoding& d, const char* text);
+// Writes the texts remembered for the leading bytes, as long as there are some for
+// p and c, passing over bytes below 32 (no document text); returns the bytes taken.
+std::size_t write_remembered_bytes(const OutputPersonality* p, CharsetConverter c,
+                                   const unsigned char* bytes, std::size_t count);
 // Document bytes (a font name) converted to UTF-8 through c, control characters left out.
 std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes);
 // The text to write for one document byte, or nullptr for nothing.

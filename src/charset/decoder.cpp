@@ -132,11 +132,18 @@ void decode(int byte, bool in_word_tags) {
       note_byte_without_character(byte);
       return;
     case ByteDecoding::nothing:
+      remember_byte_text(current_personality, current_converter, byte, d, "");
       if (in_word_tags) note_byte_without_character(byte);
       return;
-    case ByteDecoding::character:
-      write_text_of(d.code_point, d.utf8, in_word_tags);
+    case ByteDecoding::character: {
+      const char* text = character_text(current_personality, d.code_point, d.utf8);
+      remember_byte_text(current_personality, current_converter, byte, d, text);
+      if (text[0] == '\0') return;
+      if (in_word_tags) write_tag(tag_word_begin);
+      out_text(text);
+      if (in_word_tags) write_tag(tag_word_end);
       return;
+    }
   }
 }
 
@@ -158,8 +165,16 @@ void write_text_byte(int byte) {
 
 void write_text_bytes(const char* text) {
   REQUIRE_PARAM(current_personality, "output");
-  for (const char* p = text; *p != '\0'; ++p) {
-    auto byte = static_cast<unsigned char>(*p);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::size_t count = std::strlen(text);
+  for (std::size_t i = 0; i < count; ++i) {
+    // Whole characters already met are written from the remembered texts; the rest, and
+    // the bytes of a character begun before, go the full way.
+    if (pending_length == 0 && pending_high_surrogate == 0) {
+      i += write_remembered_bytes(current_personality, current_converter, bytes + i, count - i);
+      if (i == count) break;
+    }
+    int byte = bytes[i];
     if (byte < 32) continue;
     if (opt_noremap)
       write_unmapped_byte(byte, false);
