@@ -45,16 +45,31 @@ void apply_flags(const Input& input) {
   opt_verbose = 0;
 }
 
-Word* read_tree(const std::uint8_t* data, std::size_t size) {
+Word* read_tree(const std::uint8_t* data, std::size_t size, const ReadWatcher* watcher,
+                ReadPruning pruning) {
   rtf_reader_reset();
   input_line = 0;
   if (size == 0) return nullptr;  // fmemopen refuses an empty buffer
   std::vector<char> copy(data, data + size);
   std::FILE* f = fmemopen(copy.data(), copy.size(), "r");
   if (f == nullptr) std::abort();
-  Word* root = read_word_tree(f);
+  Word* root = read_word_tree(f, watcher, pruning);
   std::fclose(f);
   return root;
+}
+
+bool same_tree(const Word* a, const Word* b) {
+  std::vector<std::pair<const Word*, const Word*>> pending{{a, b}};
+  while (!pending.empty()) {
+    auto [x, y] = pending.back();
+    pending.pop_back();
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next) {
+      if (x->hash_index != y->hash_index) return false;
+      if (x->hash_index == 0) pending.emplace_back(x->child, y->child);
+    }
+    if (x != y) return false;  // one list is longer
+  }
+  return true;
 }
 
 namespace {

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "reader/parse.h"
+
 struct Word;
 
 namespace fuzz {
@@ -34,7 +36,11 @@ Input split_input(const std::uint8_t* data, std::size_t size);
 void apply_flags(const Input& input);
 
 // Reads the bytes into a word tree as the program reads its input file.
-Word* read_tree(const std::uint8_t* data, std::size_t size);
+Word* read_tree(const std::uint8_t* data, std::size_t size, const ReadWatcher* watcher = nullptr,
+                ReadPruning pruning = ReadPruning::keep_all);
+
+// The two trees have the same groups and words in the same places.
+bool same_tree(const Word* a, const Word* b);
 
 // Runs fn with the current directory switched to a private scratch directory (created on
 // first use, removed at exit), so that picture files land there.

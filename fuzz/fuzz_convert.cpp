@@ -1,16 +1,22 @@
-// Fuzz target: document bytes -> word tree -> prune -> conversion, through a personality
-// built here (tags with arguments, a Unicode-number tag and character replacements) or
-// through the shipped html personality. The output is kept in memory and dropped.
+// Fuzz target: document bytes -> word tree (pruned and the language gathered while
+// reading, as the program reads) -> conversion, through a personality built here (tags
+// with arguments, a Unicode-number tag and character replacements) or through the
+// shipped html personality. The output is kept in memory and dropped. What the reader
+// gathers must equal what the passes over the tree give: prune_word_tree and
+// document_language (the process ends when it does not).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "convert/convert.h"
+#include "convert/language.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
 #include "fuzz_common.h"
 #include "personality/loader.h"
 #include "personality/output.h"
+#include "reader/parse.h"
 #include "reader/word.h"
 
 #ifndef MIVRA_FUZZ_HTML_PERSONALITY
@@ -107,18 +113,33 @@ OutputPersonality* make_marker_personality() {
   return p;
 }
 
-void convert_one(void* context) { convert_document(static_cast<Word*>(context)); }
+struct Document {
+  Word* root;
+  std::string language;
+};
+
+void convert_one(void* context) {
+  auto* document = static_cast<Document*>(context);
+  convert_document(document->root, &document->language);
+}
 
 void convert_with(OutputPersonality* p, const fuzz::Input& input) {
   fuzz::reset_document_state();
   fuzz::apply_flags(input);
   current_personality = p;
-  Word* root = prune_word_tree(fuzz::read_tree(input.data, input.size));
+  LanguageSurvey survey;
+  const ReadWatcher watcher = language_watcher(survey);
+  Word* root = fuzz::read_tree(input.data, input.size, &watcher, ReadPruning::drop_repeats);
+  Document document{root, survey_language(survey)};
+  Word* pruned = prune_word_tree(fuzz::read_tree(input.data, input.size));
+  if (!fuzz::same_tree(root, pruned) || document.language != document_language(pruned))
+    std::abort();
+  if (pruned != nullptr) word_free_tree(pruned);
   out_capture_begin();
   if (opt_nopict)
-    convert_document(root);
+    convert_one(&document);
   else
-    fuzz::in_scratch_directory(convert_one, root);
+    fuzz::in_scratch_directory(convert_one, &document);
   out_capture_end();
   if (root != nullptr) word_free_tree(root);
 }
