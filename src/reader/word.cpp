@@ -40,8 +40,9 @@ struct StringTable {
   std::uint32_t serial = 0;
   // The serial number (low 24 bits) at the last reset: by_serial starts there.
   std::uint32_t serial_base = 0;
-  // Every interned text, kept for the whole run (the table owns them).
-  std::vector<char*> owned;
+  // Every interned text is kept for the whole run (the table owns them): in by_serial or
+  // displaced, and after a reset here.
+  std::vector<const char*> owned;
 };
 
 // Never destroyed: the texts stay reachable (and valid) until the process ends.
@@ -105,6 +106,9 @@ void grow_slots() {
 }  // namespace
 
 void hash_reset() {
+  for (const auto& entry : table.by_serial)
+    if (entry.second != nullptr) table.owned.push_back(entry.second);
+  for (const auto& entry : table.displaced) table.owned.push_back(entry.second);
   std::fill(table.slots.begin(), table.slots.end(), TextSlot{});
   table.used = 0;
   table.by_serial.clear();
@@ -122,7 +126,6 @@ HashIndex hash_intern(const char* text, std::size_t length) {
 
   unsigned k = key_character(text, length);
   char* copy = mem_strndup(text, length);
-  table.owned.push_back(copy);
   std::uint32_t low = table.serial & kSerialMask;
   HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
   ++table.serial;
