@@ -1,10 +1,11 @@
 // Pictures: the \pict property words, the picture files and their image links.
 #include "convert/picture.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
-#include <algorithm>
-#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,6 +67,14 @@ std::FILE* open_picture_file() {
   ConversionState& s = conversion_state;
   std::FILE* file = create_picture_file(picture_prefix(), s.picture_number,
                                         picture_extension(s.picture_kind), s.picture_file_name);
+  if (file == nullptr && !s.picture_failure_reported) {
+    // Said once: the pictures that follow would fail the same way.
+    const int error = errno;
+    std::string message = "cannot create picture file '" + s.picture_file_name +
+                          "': " + std::strerror(error) + "; pictures are not written";
+    report_warning(message.c_str());
+    s.picture_failure_reported = true;
+  }
   s.dib_head.clear();
   s.dib_length = 0;
   s.picture_is_dib = file != nullptr && s.picture_kind == kind_dib;

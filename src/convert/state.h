@@ -32,6 +32,7 @@ struct ConversionState {
   const char* wmf_mapping_name = nullptr;
   std::int32_t picture_number = 1;
   std::string picture_file_name;
+  bool picture_failure_reported = false;  // a picture file could not be created
   // The document's title: written, and the name that stands in for a missing one.
   bool title_written = false;
   std::string document_name;
