@@ -260,7 +260,16 @@ const ControlWordEntry* const letters[26] = {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads an optional minus and decimal digits; saturates at the 32-bit limits.
+void unfamiliar(const char* n, bool no_subtable) {
+  if (!opt_debug) return;
+  std::string text = "Unfamiliar RTF command: ";
+  text += n;
+  if (no_subtable) text += " (HashIndex not found)";
+  write_comment(text.c_str());
+}
+
+}  // namespace
+
 std::int32_t read_parameter(const char* p) {
   bool negative = *p == '-';
   if (negative) ++p;
@@ -272,16 +281,6 @@ std::int32_t read_parameter(const char* p) {
   if (negative) return static_cast<std::int32_t>(-value);
   return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
 }
-
-void unfamiliar(const char* n, bool no_subtable) {
-  if (!opt_debug) return;
-  std::string text = "Unfamiliar RTF command: ";
-  text += n;
-  if (no_subtable) text += " (HashIndex not found)";
-  write_comment(text.c_str());
-}
-
-}  // namespace
 
 HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment) {
   const char* n = text + 1;

@@ -1,6 +1,8 @@
 // The control-word table and its lookup.
 #pragma once
 
+#include <cstdint>
+
 #include "convert/handler.h"
 
 struct Word;
@@ -15,5 +17,9 @@ struct ControlWordEntry {
 // paragraph numbering (by the handler of their name) and notes; next is the word after
 // the \*.
 bool destination_read_whole(const Word* next);
+
+// The parameter of a control word: an optional minus and decimal digits, held to the
+// 32-bit limits.
+std::int32_t read_parameter(const char* p);
 
 HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment);

@@ -9,6 +9,7 @@
 #include "charset/codepage.h"
 #include "charset/decoder.h"
 #include "convert/convert.h"
+#include "convert/dispatch.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
 #include "convert/unicode_escape.h"
@@ -59,7 +60,7 @@ void write_property_text(const Word* first, PropertyText how) {
       const char* n = s + 1;
       if (read_unicode_skip_count(n, skip_count)) continue;
       if (is_unicode_escape(n)) {
-        handle_unicode(const_cast<Word*>(w), align_left, true, unicode_escape_value(n));
+        handle_unicode(nullptr, align_left, true, read_parameter(n + 1));
         skip_pending = skip_count;
         continue;
       }

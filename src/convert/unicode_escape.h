@@ -10,6 +10,3 @@ bool read_unicode_skip_count(const char* n, std::int32_t& count);
 // A \uN escape (n without its backslash): it may finish a surrogate pair begun by the
 // one before.
 bool is_unicode_escape(const char* n);
-
-// The N of a \uN escape, held to the range of a 32-bit integer.
-std::int32_t unicode_escape_value(const char* n);
