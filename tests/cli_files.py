@@ -203,7 +203,8 @@ class Inputs(Workdir):
 
 
 OPTIONS = ["--dump", "-d", "--debug", "--verbose", "--simple", "--noremap", "-t", "-P",
-           "--inline", "--help", "--version", "--nopict", "-n", "-o", "--picture-prefix"]
+           "--inline", "--help", "--version", "--nopict", "-n", "-o", "--picture-prefix",
+           "--hidden-text"]
 
 
 class Documentation(Workdir):
@@ -256,7 +257,7 @@ class Install(Workdir):
                                  cwd=self.dir, stdout=subprocess.PIPE, check=True).stdout
             return sorted(out.decode().split())
 
-        self.assertEqual(complete("--h"), ["--help", "--html"])
+        self.assertEqual(complete("--h"), ["--help", "--hidden-text", "--html"])
         self.assertIn("--picture-prefix", complete("--p"))
         self.assertIn("--latex", complete("--"))
         # The installed program finds the personality that completion offered.

@@ -45,7 +45,7 @@ _mivra()
 
     if [[ $cur == -* ]]; then
         local options="--dump -d --debug --verbose --simple --noremap -t -P --inline --help
-            --version --nopict -n -o --picture-prefix"
+            --version --nopict -n -o --picture-prefix --hidden-text"
         local dir name personalities=()
         dir=$(_mivra_outputs_dir "${COMP_WORDS[0]}")
         if [[ -d $dir ]]; then

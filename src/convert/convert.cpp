@@ -13,6 +13,7 @@
 #include "convert/dispatch.h"
 #include "convert/scripts.h"
 #include "convert/handlers.h"
+#include "convert/hidden.h"
 #include "convert/info.h"
 #include "convert/language.h"
 #include "convert/link.h"
@@ -43,6 +44,8 @@ struct GroupWalk {
   // nested groups), and how many of them are still to be skipped.
   std::int32_t unicode_skip_count = 1;
   std::int32_t skip_pending = 0;
+  // Hidden text (\v, inherited by nested groups): left out unless --hidden-text.
+  bool hidden = false;
 };
 
 bool is_exactly(const char* n, const char* word) { return std::strcmp(n, word) == 0; }
@@ -66,6 +69,7 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
     walk.unicode_skip_count = outer.unicode_skip_count;
     walk.alignment = outer.alignment;
     walk.table_depth = outer.table_depth;
+    walk.hidden = outer.hidden;
   }
   walks.push_back(walk);
   structure_group_entered();
@@ -92,6 +96,7 @@ void leave_group(GroupWalk& walk) {
 }
 
 void write_text_word(GroupWalk& walk, const char* s) {
+  if (walk.hidden && !conversion_state.in_picture) return;
   if (!conversion_state.in_picture && paragraph_drops_spaces(s)) return;
   begin_content();
   if (conversion_state.in_picture) {
@@ -179,6 +184,7 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       paragraph_set_alignment(walk.alignment);
       return true;
     case 'p':
+      if (is_exactly(n, "plain")) walk.hidden = false;  // and on to its handler
       if (!is_exactly(n, "pard")) return false;
       paragraph_reset();
       end_all_attributes();
@@ -196,6 +202,12 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
     case 'n':
     case 'r':
       return table_end_word(walk, n);
+    case 'v': {
+      bool on = false;
+      if (!hidden_switch_word(n, on)) return false;
+      walk.hidden = on && !opt_hidden_text;
+      return false;  // on to the table, for the debug comment
+    }
     default:
       return false;
   }
@@ -231,6 +243,17 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   if (n[0] == '*' && n[1] == '\0')
     return w != walk.first_word || destination_read_whole(w->next) ||
            handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;
+  if (walk.hidden && !conversion_state.in_picture) {
+    switch (hidden_word_kind(n)) {
+      case HiddenWord::kept:
+        break;
+      case HiddenWord::dropped:
+        if (is_unicode_escape(n)) walk.skip_pending = walk.unicode_skip_count;
+        return true;
+      case HiddenWord::group_gone:
+        return false;
+    }
+  }
   // Escaped characters, hexadecimal escapes and \u are text: the body begins before them.
   const bool character = n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' ||
                          is_unicode_escape(n) || (n[0] == '_' && n[1] == '\0');
@@ -246,7 +269,12 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   } else {
     read_unicode_skip_count(n, walk.unicode_skip_count);
     HandlerResult result = dispatch_control_word(w, s, walk.alignment);
-    if (link_requested()) begin_link(walk);
+    if (link_requested()) {
+      if (walk.hidden)
+        drop_requested_link();  // a hidden field: neither its link nor its text
+      else
+        begin_link(walk);
+    }
     switch (result) {
       case HandlerResult::go_on:
         break;

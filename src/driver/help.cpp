@@ -15,6 +15,7 @@ const char* const option_lines =
     "  --picture-prefix PREFIX name picture files PREFIX001.png, ...; a folder (an existing\n"
     "                          one, or PREFIX ending in \"/\") holds pict001.png, ...\n"
     "  --nopict, -n            write no picture files and no picture links\n"
+    "  --hidden-text           keep the text the document hides (\\v)\n"
     "  --NAME                  load the installed personality NAME: --html (the default),\n"
     "                          --text, --vt, --latex, --rtf, --md (Markdown), or any file of\n"
     "                          the outputs folder\n"

@@ -26,7 +26,7 @@ bool is(const char* arg, const char* option) { return std::strcmp(arg, option) =
 bool extends_option_word(const char* arg) {
   static const char* const words[] = {"--dump",   "--debug",   "--verbose", "--simple",
                                       "--noremap", "--inline", "--help",    "--version",
-                                      "--nopict",  "--picture-prefix"};
+                                      "--nopict",  "--picture-prefix", "--hidden-text"};
   for (const char* word : words) {
     std::size_t n = std::strlen(word);
     if (std::strncmp(arg, word, n) == 0 && arg[n] != '\0') return true;
@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
       end_run(0);
     } else if (is(arg, "--nopict") || is(arg, "-n")) {
       opt_nopict = 1;
+    } else if (is(arg, "--hidden-text")) {
+      opt_hidden_text = 1;
     } else if (is(arg, "-o") || is(arg, "--picture-prefix")) {
       if (i + 1 >= argc) print_usage();
       const char* value = argv[++i];

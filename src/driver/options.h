@@ -10,6 +10,7 @@ extern int opt_simple;
 extern int opt_noremap;
 extern int opt_inline;
 extern int opt_nopict;
+extern int opt_hidden_text;  // hidden text (\v) is converted as visible text
 extern char* search_path_text;
 extern OutputPersonality* current_personality;
 
