@@ -38,9 +38,8 @@ std::int32_t read_digits(const char* text) {
 }
 
 // How a property's text is written: the title with hexadecimal escapes as characters
-// of their own, the other properties with them as bytes of the text and a comma after
-// each text word when asked.
-enum class PropertyText { title, words, words_with_comma };
+// of their own, the other properties with them as bytes of the text.
+enum class PropertyText { title, words };
 
 // A property's text from first on, through the code page and the character map: text
 // words, hexadecimal escapes, and \u escapes, whose replacement characters are skipped
@@ -83,18 +82,32 @@ void write_property_text(const Word* first, PropertyText how) {
       skip_pending = 0;
     }
     write_text(s);
-    if (title) continue;
-    flush_pending_character();
-    if (how == PropertyText::words_with_comma) out_char(',');
+    if (!title) flush_pending_character();
   }
   flush_pending_character();
 }
 
-void write_tagged_words(Tag begin, const Word* first, bool with_comma, Tag end) {
+void write_tagged_words(Tag begin, const Word* first, Tag end) {
   if (!tag_is_set(begin)) return;  // metadata, not document text
   write_tag(begin);
-  write_property_text(first, with_comma ? PropertyText::words_with_comma : PropertyText::words);
+  write_property_text(first, PropertyText::words);
   write_tag(end);
+}
+
+// The keywords as the document holds them, without the blanks around them; nothing
+// when there are none.
+void write_keywords(const Word* first) {
+  if (!tag_is_set(tag_document_keywords_begin)) return;
+  std::string text;
+  std::string* previous = out_divert(&text);
+  write_property_text(first, PropertyText::words);
+  out_divert(previous);
+  std::size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string::npos) return;
+  std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
+  write_tag(tag_document_keywords_begin);
+  out_write(text.data() + begin, end - begin);
+  write_tag(tag_document_keywords_end);
 }
 
 // A comment made of a fixed label and document text written through the character map.
@@ -146,10 +159,10 @@ void write_property(const Word* first) {
     conversion_state.title_written = true;
   } else if (std::strcmp(name, "\\keywords") == 0) {
     if (conversion_state.body_started) return;  // the header holds them, or nothing does
-    write_tagged_words(tag_document_keywords_begin, rest, true, tag_document_keywords_end);
+    write_keywords(rest);
   } else if (std::strcmp(name, "\\author") == 0) {
     if (conversion_state.body_started) return;
-    write_tagged_words(tag_document_author_begin, rest, false, tag_document_author_end);
+    write_tagged_words(tag_document_author_begin, rest, tag_document_author_end);
   } else if (std::strcmp(name, "\\comment") == 0) {
     if (!begin_comment()) return;
     out_text("comments: ");
