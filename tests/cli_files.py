@@ -90,11 +90,55 @@ class OutputFile(Workdir):
         self.assertEqual(stat.S_IMODE(os.stat(self.path("sub/out.txt")).st_mode), 0o640)
         self.assertEqual(self.leftovers("sub"), [])
 
+    def test_the_input_is_never_written_over(self):
+        self.write("in.rtf", DOCUMENT)
+        os.symlink("in.rtf", self.path("link.rtf"))
+        os.link(self.path("in.rtf"), self.path("hard.rtf"))
+        message = b"mivra: the output file '%s' is the input file; nothing was written\n"
+        for args, stdin, output in ((["-o", "in.rtf", "in.rtf"], b"", b"in.rtf"),
+                                    (["-o", "./link.rtf", "in"], b"", b"./link.rtf"),
+                                    (["-o", "hard.rtf", "link.rtf"], b"", b"hard.rtf"),
+                                    (["-o", "in.rtf", "-"], None, b"in.rtf")):
+            with self.subTest(args=args):
+                with open(self.path("in.rtf"), "rb") as f:
+                    result = subprocess.run([PROGRAM] + MARKER + args, cwd=self.dir,
+                                            stdin=f if stdin is None else subprocess.DEVNULL,
+                                            capture_output=True, timeout=60)
+                self.assertEqual((result.returncode, result.stderr), (1, message % output))
+                self.assertEqual(self.read("in.rtf"), DOCUMENT)
+        with open(self.path("in.rtf"), "ab") as out:
+            result = subprocess.run([PROGRAM] + MARKER + ["in.rtf"], cwd=self.dir, stdout=out,
+                                    stderr=subprocess.PIPE, timeout=60)
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, b"mivra: standard output is the input file; nothing was written\n"))
+        self.assertEqual(self.read("in.rtf"), DOCUMENT)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_picture_never_takes_the_name_of_the_input(self):
+        picture = b"{\\rtf1 {\\pict\\pngblip 89504e47}}"
+        self.write("pict001.png", picture)
+        result = run(MARKER + ["pict001.png"], self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(self.read("pict001.png"), picture)
+        self.assertEqual(self.read("pict002.png"), bytes.fromhex("89504e47"))
+
     def test_dev_null_is_written_directly(self):
         self.write("in.rtf", DOCUMENT)
         result = run(MARKER + ["-o", "/dev/null", "in.rtf"], self.dir)
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
         self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+
+    def test_pictures_of_an_output_that_is_no_file_go_to_the_working_folder(self):
+        os.mkdir(self.path("sub"))
+        os.symlink("/dev/null", self.path("sub/null"))
+        self.write("in.rtf", b"{\\rtf1 {\\pict\\pngblip 89504e47}}")
+        for output in ("/dev/null", "sub/null"):
+            with self.subTest(output=output):
+                result = run(["--html", "-o", output, "in.rtf"], self.dir)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(sorted(os.listdir(self.path("sub"))), ["null"])
+        self.assertEqual(self.read("pict001.png"), bytes.fromhex("89504e47"))
+        self.assertEqual(self.read("pict002.png"), bytes.fromhex("89504e47"))
 
     def test_missing_folder_fails_before_converting(self):
         self.write("in.rtf", DOCUMENT)

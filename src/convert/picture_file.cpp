@@ -48,6 +48,16 @@ std::vector<std::string> components(const std::string& path) {
   return parts;
 }
 
+// The output file that pictures go beside: the -o file, unless that is a device, a FIFO
+// or a terminal (which has no folder of documents), when they go where they go for
+// standard output.
+const char* picture_output_file() {
+  if (opt_output_file == nullptr) return nullptr;
+  struct stat info;
+  if (stat(opt_output_file, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+  return opt_output_file;
+}
+
 }  // namespace
 
 std::string picture_prefix() {
@@ -57,7 +67,8 @@ std::string picture_prefix() {
     if (is_directory(prefix)) return prefix + "/pict";
     return prefix;
   }
-  if (opt_output_file != nullptr) return folder_of(opt_output_file) + "pict";
+  if (const char* output = picture_output_file(); output != nullptr)
+    return folder_of(output) + "pict";
   return "pict";
 }
 
@@ -83,7 +94,8 @@ std::string picture_link(const std::string& path) {
   if (!path.empty() && path[0] == '/' && opt_picture_prefix != nullptr &&
       opt_picture_prefix[0] == '/')
     return path;
-  std::string from = canonical_folder(opt_output_file != nullptr ? folder_of(opt_output_file) : "");
+  const char* output = picture_output_file();
+  std::string from = canonical_folder(output != nullptr ? folder_of(output) : "");
   std::string to = canonical_folder(folder_of(path));
   if (from.empty() || to.empty()) return path;
   std::vector<std::string> from_parts = components(from);

@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
   if (opt_dump) std::fputs("Dump mode.\n", stderr);
 
   std::FILE* input = open_input(input_name);
+  refuse_output_onto_input(input, opt_output_file);
   if (opt_output_file != nullptr) output_file_open(opt_output_file);
   if (opt_verbose || opt_debug)
     std::fprintf(stderr, "Processing %s...\n",

@@ -93,7 +93,26 @@ void open_temporary() {
   if (fchmod(fd, mode) != 0) fail("cannot write", output.name, errno);
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
+
+void refuse_output_onto_input(std::FILE* input, const char* name) {
+  struct stat in;
+  if (fstat(fileno(input), &in) != 0 || !S_ISREG(in.st_mode)) return;
+  struct stat out;
+  bool onto_input = name != nullptr ? stat(name, &out) == 0 && same_file(in, out)
+                                    : fstat(STDOUT_FILENO, &out) == 0 && same_file(in, out);
+  if (!onto_input) return;
+  if (name != nullptr)
+    std::fprintf(stderr, "mivra: the output file '%s' is the input file; nothing was written\n",
+                 name);
+  else
+    std::fputs("mivra: standard output is the input file; nothing was written\n", stderr);
+  end_run(1);
+}
 
 void output_file_open(const char* name) {
   output.name = name;
