@@ -253,9 +253,12 @@ OPTIONS = ["--dump", "-d", "--debug", "--verbose", "--simple", "--noremap", "-t"
 
 class Documentation(Workdir):
     def test_help_man_page_and_completion_name_every_option(self):
-        result = run(["--help"], self.dir)
-        self.assertEqual(result.returncode, 253)
-        first, _, rest = result.stderr.decode().partition("\n")
+        # --help answers on standard output with status 0, converts nothing (a document
+        # on standard input stays unread) and ends the run before a later --version.
+        result = run(["--help", "--version"], self.dir, stdin=DOCUMENT)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertNotIn(b"Hello", result.stdout)
+        first, _, rest = result.stdout.decode().partition("\n")
         self.assertEqual(first, "Usage: mivra [--version] [--verbose] [--help] [--nopict|-n]"
                          " [--noremap] [--html] [--text] [--vt] [--latex] [--rtf]"
                          " [-P config_search_path]  [-t <file_with_tags>)] <filename>")

@@ -30,6 +30,11 @@ void report_error(const char* text) {
   end_run(10);
 }
 
+void usage_error(const std::string& problem) {
+  std::fprintf(stderr, "mivra: %s\n", problem.c_str());
+  print_usage();
+}
+
 void print_usage() {
   std::fprintf(stderr, "Usage: %s\n", usage_text);
   end_run(253);

@@ -1,6 +1,8 @@
 // Diagnostics and the one place where a run ends.
 #pragma once
 
+#include <string>
+
 #include <cstdio>
 
 // Flushes standard output and ends the process with the status.
@@ -14,6 +16,8 @@ void report_warning(const char* text);
 void report_unknown_code_page(long number);
 // "Usage: %s\n" with the usage text on standard error; ends with status 253.
 [[noreturn]] void print_usage();
+// A wrong command line: "mivra: " and the problem on a line of its own, then the usage.
+[[noreturn]] void usage_error(const std::string& problem);
 // The usage line followed by the list of every option, on standard error; status 253.
 [[noreturn]] void print_help();
 // "internal error: null pointer param in %s at %d\n"; ends with status 1.

@@ -37,6 +37,6 @@ const char* const option_lines =
 }  // namespace
 
 void print_help() {
-  std::fprintf(stderr, "Usage: %s\n\n%s", usage_text, option_lines);
-  end_run(253);
+  std::fprintf(stdout, "Usage: %s\n\n%s", usage_text, option_lines);
+  end_run(std::fflush(stdout) == 0 ? 0 : 1);
 }

@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
     } else if (is(arg, "--hidden-text")) {
       opt_hidden_text = 1;
     } else if (is(arg, "-o") || is(arg, "--picture-prefix")) {
-      if (i + 1 >= argc) print_usage();
+      if (i + 1 >= argc)
+        usage_error(std::string(arg) + (is(arg, "-o") ? " needs a file name" : " needs a prefix"));
       const char* value = argv[++i];
       if (is(arg, "-o")) {
         opt_output_file = is(value, "-") ? nullptr : value;
@@ -100,11 +101,14 @@ int main(int argc, char** argv) {
         opt_picture_prefix = value;
       }
     } else if (extends_option_word(arg)) {
-      print_usage();
+      usage_error(std::string("unknown option '") + arg + "'");
     } else if (std::strncmp(arg, "--", 2) == 0) {
       current_personality = get_config(arg + 2, current_personality, config_name);
-    } else if ((arg[0] == '-' && !is(arg, "-")) || input_name != nullptr) {
-      print_usage();
+    } else if (arg[0] == '-' && !is(arg, "-")) {
+      usage_error(std::string("unknown option '") + arg + "'");
+    } else if (input_name != nullptr) {
+      usage_error(std::string("a second input file '") + arg + "' after '" + input_name +
+                  "': one document is converted at a time");
     } else {
       input_name = arg;
     }
