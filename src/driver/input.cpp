@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/diag.h"
+#include "reader/parse.h"
 #include "reader/word.h"
 
 namespace {
@@ -63,6 +64,14 @@ void check_document_start(const Word* root, const char* name) {
   if (first != nullptr && std::strncmp(first, "\\rtf", 4) == 0) return;
   std::string message =
       std::string(input_label(name)) + " does not begin with {\\rtf; it may not be an RTF document";
+  report_warning(message.c_str());
+}
+
+void check_document_end(const char* name) {
+  std::size_t open = groups_left_open();
+  if (open == 0) return;
+  std::string message = std::string(input_label(name)) + " ends inside " + std::to_string(open) +
+                        (open == 1 ? " open group" : " open groups") + "; it may be truncated";
   report_warning(message.c_str());
 }
 

@@ -14,3 +14,5 @@ std::FILE* open_input(const char* name);
 void check_input_read(std::FILE* input, const char* name);
 // Warns when the document read does not begin with "{\rtf"; the run goes on.
 void check_document_start(const Word* root, const char* name);
+// Warns once when the document ended inside open groups (it may be cut short).
+void check_document_end(const char* name);

@@ -142,6 +142,7 @@ int main(int argc, char** argv) {
                               opt_dump ? ReadPruning::keep_all : ReadPruning::drop_repeats);
   check_input_read(input, input_name);
   check_document_start(root, input_name);
+  check_document_end(input_name);
   if (opt_dump) {
     // A document without any word lists as an empty top-level list.
     if (root != nullptr) {

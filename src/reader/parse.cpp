@@ -296,6 +296,12 @@ void append(OpenList& list, Word* w) {
 
 }  // namespace
 
+namespace {
+std::size_t groups_open_at_end = 0;
+}  // namespace
+
+std::size_t groups_left_open() { return groups_open_at_end; }
+
 // Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
 // limited only by memory; end of input closes every open group.
 Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning pruning) {
@@ -338,6 +344,7 @@ Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning 
       if (!text.empty()) append(open.back(), word_create_raw(text.data(), text.size()));
     }
   }
+  groups_open_at_end = open.size() - 1;
   while (open.size() > 1) {
     open.back().group->child = open.back().first;
     open.pop_back();

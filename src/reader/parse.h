@@ -1,6 +1,7 @@
 // The RTF tokenizer: bytes to the word tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 struct Word;
@@ -30,3 +31,6 @@ enum class ReadPruning { keep_all, drop_repeats };
 Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher = nullptr,
                      ReadPruning pruning = ReadPruning::keep_all);
 int hex_pair_value(const char* two_chars);
+// The groups that the end of the input closed in the last read_word_tree (0 for a
+// document whose braces balance).
+std::size_t groups_left_open();
