@@ -104,6 +104,20 @@ bool read_unicode_name(const char* name, std::int32_t* code) {
   return true;
 }
 
+// A name line that is a value line whose TAB became spaces (as when an example is
+// copied from a rendered page): it begins with a blank, or a known name is followed by
+// blanks and more text on the line.
+bool spaces_for_tab(const char* name) {
+  if (name[0] == ' ') return true;
+  const char* blank = std::strchr(name, ' ');
+  if (blank == nullptr || blank[std::strspn(blank, " ")] == '\0') return false;
+  std::string head(name, static_cast<std::size_t>(blank - name));
+  Tag tag = tag_by_name(head.c_str());
+  std::int32_t code = 0;
+  return (tag != tag_count && tag_settable_from_file(tag)) || read_decimal_name(head.c_str(), &code) ||
+         read_unicode_name(head.c_str(), &code);
+}
+
 // Skips the value lines (and comment lines among them) after a name line.
 void skip_value_lines(std::FILE* f, int* line_number) {
   for (;;) {
@@ -216,6 +230,7 @@ OutputPersonality* load_personality(OutputPersonality* p, const char* path) {
     return p;
   }
   int line = 0;
+  bool spaces_reported = false;
   for (;;) {
     int c = std::getc(f);
     if (c == EOF) break;
@@ -235,8 +250,18 @@ OutputPersonality* load_personality(OutputPersonality* p, const char* path) {
     std::int32_t code = 0;
     bool is_tag = tag != tag_count && tag_settable_from_file(tag);
     if (!is_tag && !read_decimal_name(name, &code) && !read_unicode_name(name, &code)) {
-      std::fprintf(stderr, "mivra: unknown name \"%s\" in line %d of \"%s\"\n", name, name_line,
-                   path);
+      if (!spaces_for_tab(name)) {
+        std::fprintf(stderr, "mivra: unknown name \"%s\" in line %d of \"%s\"\n", name,
+                     name_line, path);
+      } else if (!spaces_reported) {
+        // Once for the file: every value line of a copied example looks like this.
+        std::fprintf(stderr,
+                     "mivra: line %d of \"%s\" uses spaces where a personality file has a TAB:"
+                     " names begin at the line start, value lines with a TAB; lines like it"
+                     " are left out\n",
+                     name_line, path);
+        spaces_reported = true;
+      }
       skip_value_lines(f, &line);
       continue;
     }

@@ -156,6 +156,23 @@ TEST(LoadPersonality, UnknownNamesAreReportedWithTheirLine) {
   }
 }
 
+TEST(LoadPersonality, SpacesInPlaceOfTabsDrawOneMessage) {
+  // An example copied from a rendered page: its TABs came out as spaces.
+  TempFile file("# copied\ndocument_begin\n        <html>\nbold_begin\n        <b>\n"
+                "bold_end    </b>\n   # indented comment\nitalic_begin\n\t<i>\nBold\n");
+  PersonalityPtr p(personality_create());
+  testing::internal::CaptureStderr();
+  load_personality(p.get(), file.path());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "mivra: line 3 of \"" + std::string(file.path()) +
+                "\" uses spaces where a personality file has a TAB: names begin at the line"
+                " start, value lines with a TAB; lines like it are left out\n" +
+                unknown_name_message("Bold", 10, file.path()));
+  EXPECT_STREQ(p->tags[tag_bold_begin], "");
+  EXPECT_EQ(p->tags[tag_bold_end], nullptr);
+  EXPECT_STREQ(p->tags[tag_italic_begin], "<i>");
+}
+
 TEST(LoadPersonality, LongNameLineIsCutAndItsRestSkipped) {
   TempFile file(std::string(40, 'q') + "\n\tvalue\nbold_end\n\t</b>\n");
   PersonalityPtr p(personality_create());
