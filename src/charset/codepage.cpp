@@ -45,6 +45,8 @@ struct ConversionCache {
 
 ConversionCache cache;
 
+std::int32_t document_code_page_number = 1252;
+
 // Changes whenever a byte's remembered conversion may no longer hold: the cache was
 // emptied, or a converter turned out to hold state.
 std::uint64_t cache_epoch = 0;
@@ -217,6 +219,8 @@ const char* char_map_entry(const OutputPersonality* p, std::int32_t code_point) 
 }
 
 }  // namespace
+
+std::int32_t document_code_page() { return document_code_page_number; }
 
 void select_code_page(const char* source) {
   if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
@@ -415,24 +419,28 @@ void report_conversion_failure(bool default_code_page) {
 
 MIVRA_HANDLER(handle_ansi) {
   (void)w, (void)alignment, (void)has_param, (void)param;
+  document_code_page_number = 1252;
   select_code_page("cp1252");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_mac) {
   (void)w, (void)alignment, (void)has_param, (void)param;
+  document_code_page_number = 10000;
   select_code_page("mac");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pc) {
   (void)w, (void)alignment, (void)has_param, (void)param;
+  document_code_page_number = 437;
   select_code_page("cp437");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pca) {
   (void)w, (void)alignment, (void)has_param, (void)param;
+  document_code_page_number = 850;
   select_code_page("cp850");
   return HandlerResult::go_on;
 }
@@ -441,6 +449,7 @@ MIVRA_HANDLER(handle_ansicpg) {
   (void)w, (void)alignment, (void)has_param;
   if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
   current_converter = open_code_page(param);
+  document_code_page_number = param;
   return HandlerResult::go_on;
 }
 

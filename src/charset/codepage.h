@@ -15,6 +15,9 @@ extern CharsetConverter saved_converter;
 
 // Replaces current_converter by one for the source encoding (closing the old one).
 void select_code_page(const char* source);
+// The document's own code page as its header names it (\ansicpgN, \mac, \pc, \pca;
+// 1252 until one is named).
+std::int32_t document_code_page();
 // Opens a converter for an RTF code-page number; an unknown number is reported once and
 // gives the invalid converter (the default code page).
 CharsetConverter open_code_page(std::int32_t number);

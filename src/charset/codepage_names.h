@@ -8,5 +8,6 @@
 // from the table of exceptions, or "cpN".
 std::string code_page_source(std::int32_t number);
 // The code page of a font character set (\fcharsetN); 0 for the character sets that keep
-// the document's code page (0 ANSI, 1 default, 2 symbol and unknown values).
+// the document's code page (1 default, 2 symbol and unknown values) and for 0 (ANSI),
+// whose fonts the font table reads as Western.
 std::int32_t charset_code_page(std::int32_t charset);

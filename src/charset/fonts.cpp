@@ -135,9 +135,16 @@ void read_declaration_word(Declaration& d, const char* text) {
   }
 }
 
+// The code page of a Western font (character set 0): 1252, whatever code page the
+// document names, as other readers take it; in a double-byte document its lead bytes would
+// otherwise swallow the Western text (curly quotes, no-break spaces). In a document in
+// 1252 the document's converter stays in force (0).
+std::int32_t western_code_page() { return document_code_page() == 1252 ? 0 : 1252; }
+
 // The code page a declaration's text is in: \cpg first, then the character set.
 std::int32_t declared_code_page(const Declaration& d) {
   if (d.code_page != 0) return d.code_page;
+  if (d.charset == 0) return western_code_page();
   return d.charset >= 0 ? charset_code_page(d.charset) : 0;
 }
 

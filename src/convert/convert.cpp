@@ -288,6 +288,16 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   return true;
 }
 
+// A tab character in the text: a tab, as \\tab writes it. It is never one of the
+// replacement characters after a \\u escape, and it ends them. In the document header
+// and inside pictures it is layout of the file only.
+void raw_tab(GroupWalk& walk, Word* w) {
+  walk.skip_pending = 0;
+  if (conversion_state.in_picture || conversion_state.in_header) return;
+  static const char tab_word[] = "\\tab";
+  dispatch_control_word(w, tab_word, walk.alignment);
+}
+
 void convert_tree(Word* root) {
   std::vector<GroupWalk> walks;
   active_walks = &walks;
@@ -309,6 +319,10 @@ void convert_tree(Word* root) {
       // they are passed over and the picture goes on.
       if (conversion_state.in_picture) continue;
       if (w->child != nullptr) enter_group(walks, w->child);  // invalidates `walk`
+      continue;
+    }
+    if (s[0] == '\t') {
+      raw_tab(walk, w);
       continue;
     }
     if (walk.skip_pending > 0) {

@@ -88,7 +88,6 @@ int rtf_getc(std::FILE* stream) {
     int c = reader.buffer[reader.position++];
     // Carriage returns are dropped; so are NUL bytes, which cannot live in a word's text.
     if (c == '\r' || c == 0) continue;
-    if (c == '\t') c = ' ';
     if (c == '\n') {
       ++input_line;
       if (reader.last_delivered == '\\') {
@@ -122,6 +121,7 @@ int hex_pair_value(const char* p) {
 namespace {
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+inline bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Bytes that end or interrupt a run of text, or that the character reader changes.
 struct TextStops {
@@ -211,6 +211,9 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
       case ' ':
         if (!control) rtf_ungetc(x);
         return;
+      case '\t':  // a tab in the text is a word of its own; it delimits no control word
+        rtf_ungetc(x);
+        return;
       default:
         break;
     }
@@ -218,6 +221,12 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
       text.push_back(static_cast<char>(x));
       take_text_run(text);
     } else if (!numeric) {
+      // A control word's name is letters: any other character after them ends the word
+      // and is text ("\\plain, normal").
+      if (text.size() > 1 && is_letter(text[1]) && !is_letter(x) && !is_digit(x) && x != '-') {
+        rtf_ungetc(x);
+        return;
+      }
       if ((is_digit(x) || x == '-') && text == "\\bin") {
         scan_raw_count(stream, x, text);
         return;
@@ -244,8 +253,8 @@ void read_word(std::FILE* stream, int c, std::string& text) {
     text.push_back(' ');
     return;
   }
-  if (c == ';') {
-    text.push_back(';');
+  if (c == ';' || c == '\t') {
+    text.push_back(static_cast<char>(c));
     return;
   }
   if (c != '\\') {
