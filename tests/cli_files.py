@@ -273,6 +273,19 @@ class Documentation(Workdir):
                 self.assertTrue(word.search(man), "not in the man page")
                 self.assertTrue(word.search(completion), "not completed")
 
+    def test_example_personality_is_the_man_pages_and_loads_without_a_message(self):
+        with open(os.path.join(SOURCE, "man", "mivra.1")) as f:
+            man = f.read()
+        start = man.index("# mytags:")
+        shown = man[start:man.index("\n.fi", start) + 1].replace("\\-", "-").replace("\\e", "\\")
+        example = os.path.join(SOURCE, "data", "examples", "mytags")
+        with open(example) as f:
+            self.assertEqual(f.read(), shown)
+        self.write("in.rtf", b"{\\rtf1 {\\b Name:}\\tab Ada\\par}")
+        result = run(["-t", example, "in.rtf"], self.dir)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertIn(b"*Name:*\tAda", result.stdout)
+
     def test_man_page_documents_every_tag(self):
         with open(os.path.join(SOURCE, "src", "personality", "tags.def")) as f:
             names = [line.split('"')[1] for line in f if line.startswith("TAG(")]
@@ -294,6 +307,7 @@ class Install(Workdir):
                        check=True, stdout=subprocess.DEVNULL)
         completion = self.path("usr", "share", "bash-completion", "completions", "mivra")
         self.assertTrue(os.path.isfile(self.path("usr", "share", "man", "man1", "mivra.1")))
+        self.assertTrue(os.path.isfile(self.path("usr", "share", "mivra", "examples", "mytags")))
         script = ('source "$1"; COMP_WORDS=(mivra "$2"); COMP_CWORD=1; _mivra;'
                   ' printf "%s\\n" "${COMPREPLY[@]}"')
         env = dict(os.environ, PATH=self.path("usr", "bin") + os.pathsep + os.environ["PATH"])

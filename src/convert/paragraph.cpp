@@ -74,6 +74,11 @@ MIVRA_HANDLER(handle_tab) {
   std::int32_t need = 8 - conversion_state.line_length % 8;
   if (need > 8) need -= 8;  // a negative count (wrapped) still moves to the next stop
   add_line_length(static_cast<std::uint64_t>(need));
+  if (!tag_is_set(tag_forced_space)) {
+    // No tag for it: the tab itself, so that the words on either side stay apart.
+    out_mapped_bytes("\t", 1);
+    return HandlerResult::go_on;
+  }
   for (std::int32_t i = 0; i < need; ++i) write_tag(tag_forced_space);
   return HandlerResult::go_on;
 }
