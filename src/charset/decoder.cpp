@@ -138,7 +138,12 @@ void decode(int byte, bool in_word_tags) {
     case ByteDecoding::character: {
       const char* text = character_text(current_personality, d.code_point, d.utf8);
       remember_byte_text(current_personality, current_converter, byte, d, text);
-      if (text[0] == '\0') return;
+      if (text[0] == '\0') {
+        // An escape whose character entry is set but empty is noted like one the code
+        // page lacks; control characters are left out quietly.
+        if (in_word_tags && !is_stripped_control(d.code_point)) note_byte_without_character(byte);
+        return;
+      }
       if (in_word_tags) write_tag(tag_word_begin);
       out_text(text);
       if (in_word_tags) write_tag(tag_word_end);
@@ -202,6 +207,8 @@ void flush_pending_character() {
   flush_surrogate();
   flush_lead(true);
 }
+
+void flush_pending_surrogate() { flush_surrogate(); }
 
 void reset_decoder() {
   pending_length = 0;

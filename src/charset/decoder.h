@@ -19,6 +19,9 @@ void write_character(std::int32_t code_point);
 // Ends a character left open: a lead byte without its trail byte or a high surrogate
 // without its low one writes U+FFFD. Called at every word that cannot continue it.
 void flush_pending_character();
+// Ends only a high surrogate left open (U+FFFD, written as \u characters are): before a
+// text word, whose bytes may still finish a character begun by a hexadecimal escape.
+void flush_pending_surrogate();
 // Forgets any open character (a new document).
 void reset_decoder();
 

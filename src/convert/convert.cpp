@@ -102,6 +102,7 @@ void write_text_word(GroupWalk& walk, const char* s) {
   if (conversion_state.in_picture) {
     write_picture_data(s, walk.picture_file);
   } else {
+    flush_pending_surrogate();
     add_line_length(std::strlen(s));
     write_tag(tag_word_begin);
     write_text(s);
