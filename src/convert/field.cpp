@@ -125,17 +125,6 @@ MIVRA_HANDLER(handle_destination) {
   return HandlerResult::skip_rest;
 }
 
-// A shape property, {\sp{\sn name}{\sv value}}: only the picture of a picture shape
-// (pib) is content; the other values are settings, not text.
-MIVRA_HANDLER(handle_shape_property) {
-  const Word* name_group = w->next;
-  while (name_group != nullptr && name_group->child == nullptr) name_group = name_group->next;
-  if (name_group == nullptr || !text_is(name_group->child, "\\sn"))
-    return HandlerResult::skip_rest;
-  return instruction_text(name_group->child->next) == "pib" ? HandlerResult::go_on
-                                                           : HandlerResult::skip_rest;
-}
-
 // \bkmkstart: the bookmark's name is the rest of the group; it becomes an anchor.
 MIVRA_HANDLER(handle_bookmark) {
   write_anchor(instruction_text(w->next));
