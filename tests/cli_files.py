@@ -300,6 +300,20 @@ class Documentation(Workdir):
 
 
 class Install(Workdir):
+    def test_without_googletest_the_program_is_configured_and_the_tests_are_off(self):
+        result = subprocess.run(["cmake", "-S", SOURCE, "-B", self.path("b"),
+                                 "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON"],
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        said = [line for line in result.stdout.splitlines() if "Tests are off" in line]
+        self.assertEqual(len(said), 1, result.stdout)
+        self.assertIn("libgtest-dev", said[0])
+        targets = subprocess.run(["cmake", "--build", self.path("b"), "--target", "help"],
+                                 capture_output=True, text=True, timeout=120).stdout
+        self.assertIn("mivra", targets.split())
+        self.assertNotIn("mivra_unit_tests", targets)
+        self.assertFalse(os.path.exists(self.path("b", "tests")))
+
     def test_install_puts_completion_beside_the_program_and_it_lists_personalities(self):
         if shutil.which("bash") is None:
             self.skipTest("no bash to run the completion")

@@ -59,7 +59,13 @@ def check_nesting(program, personalities, documents):
 
 def check_html(program, jar, documents):
     if shutil.which("java") is None or not os.path.isfile(jar):
-        print("SKIPPED: the Nu Html Checker needs java and %s (npm install vnu-jar)" % jar)
+        suffix = os.path.join("node_modules", "vnu-jar", "build", "dist", "vnu.jar")
+        folder = jar[:-len(suffix)].rstrip(os.sep) if jar.endswith(suffix) else "FOLDER"
+        missing = "java and %s" % jar if shutil.which("java") is None else jar
+        print("SKIPPED: the Nu Html Checker needs %s. Install it with"
+              " 'npm install --prefix %s vnu-jar' (Debian: apt-get install npm"
+              " default-jre-headless), or configure with -DMIVRA_VNU_JAR=/path/to/vnu.jar"
+              % (missing, folder))
         return SKIPPED
     with tempfile.TemporaryDirectory() as work:
         outputs = []
