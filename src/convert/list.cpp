@@ -244,7 +244,9 @@ void begin_list_item(OpenLists& lists, const ListItem& item) {
   auto& counts = item_counts[item.key];
   int level = static_cast<int>(depth) - 1;
   for (int deeper = level + 1; deeper < level_count; ++deeper) counts[deeper] = 0;
-  std::int32_t number = item.start + counts[level];
+  // A number past the largest one stays at the largest.
+  const std::int64_t next = std::int64_t{item.start} + counts[level];
+  const std::int32_t number = next > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(next);
   if (counts[level] < INT32_MAX) ++counts[level];
 
   if (lists.size() == depth) {
