@@ -226,8 +226,10 @@ bool paragraph_drops_spaces(const char* text) {
   return true;
 }
 
+bool structure_note_may_begin() { return !frames.empty() && !frames.back().note; }
+
 bool structure_note_begins(bool own_destination) {
-  if (frames.empty() || frames.back().note) return false;
+  if (!structure_note_may_begin()) return false;
   frames.back().note = true;
   if (!own_destination) return true;
   frames.back().note_destination = true;

@@ -48,6 +48,8 @@ bool paragraph_drops_spaces(const char* text);
 // are the note's own, apart from those of the text around it.
 // False when the group holds a note already.
 bool structure_note_begins(bool own_destination);
+// False when the group being walked holds a note already.
+bool structure_note_may_begin();
 // The walk is in a note written apart from the text around it (its tables are not
 // followed: their cells stay text of the note).
 bool structure_in_note();

@@ -78,7 +78,11 @@ void write_notes() {
 
 MIVRA_HANDLER(handle_footnote) {
   bool as_note = note_tags_set();
-  if (!structure_note_begins(as_note)) return HandlerResult::go_on;  // one note to a group
+  if (!structure_note_may_begin()) return HandlerResult::go_on;  // one note to a group
+  // The note's tags stand outside the formatting of the sentence that holds the note
+  // (often the superscript of its mark); that formatting begins again after the note.
+  if (as_note) suspend_attributes();
+  structure_note_begins(as_note);
   if (notes.started < INT32_MAX) ++notes.started;
   if (notes.open == 0 && notes_at_end()) {
     start_body();
@@ -103,7 +107,9 @@ MIVRA_HANDLER(handle_chftn) {
   if (!in_note && tag_is_set(tag_note_reference)) {
     settle_paragraph();
     interrupt_links();  // a reference is a link of its own in many formats
-    resume_attributes();
+    // The reference tag makes the mark: not inside the superscript the document sets
+    // its mark in.
+    suspend_attributes();
     write_note_tag(tag_note_reference, number);
   } else {
     begin_content();

@@ -98,10 +98,14 @@ MIVRA_HANDLER(handle_underline_none) {
   return HandlerResult::go_on;
 }
 
+// The text goes back to the baseline: every raise and lowering in effect ends, those
+// of \up and \dn too (\sub O\dn4 2\nosupersub). Each pop ends one recorded entry.
 MIVRA_HANDLER(handle_no_super_sub) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  pop_attribute(attr_superscript);
-  pop_attribute(attr_subscript);
+  while (pop_attribute(attr_superscript) != 0) {
+  }
+  while (pop_attribute(attr_subscript) != 0) {
+  }
   return HandlerResult::go_on;
 }
 

@@ -328,8 +328,8 @@ TEST(ShippedPersonalities, SelectedValues) {
   PersonalityPtr latex = load_shipped(outputs_dir + "latex");
   EXPECT_EQ(printed(latex->tags[tag_comment_begin]), "%");
   EXPECT_EQ(tag_text(latex, tag_page_break), "\n\\newpage\n");
-  EXPECT_EQ(tag_text(latex, tag_fontsize12_begin), "{\\normalsize ");
-  EXPECT_EQ(tag_text(latex, tag_bold_begin), "{\\bfseries ");
+  EXPECT_EQ(tag_text(latex, tag_fontsize12_begin), "{\\normalsize{}");
+  EXPECT_EQ(tag_text(latex, tag_bold_begin), "{\\bfseries{}");
   EXPECT_EQ(char_text(latex, '\\'), "\\textbackslash{}");
   EXPECT_EQ(char_text(latex, '%'), "\\%");
   EXPECT_EQ(char_text(latex, '_'), "\\_");
