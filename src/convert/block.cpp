@@ -131,6 +131,7 @@ void structure_group_leaving() {
   if (frames.empty()) return;
   if (frames.back().note_destination && destinations.size() > 1) {
     structure_close();
+    suspend_attributes();  // the note's formatting ends inside the note's tags
     attr_set_visible_base(destination().attr_base);
     destinations.pop_back();
   }
