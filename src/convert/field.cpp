@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "charset/codepage.h"
 #include "charset/converter.h"
@@ -40,10 +41,31 @@ std::int32_t read_decimal(const char* text) {
   return static_cast<std::int32_t>(value);
 }
 
-// SYMBOL instruction: its number is a character of the symbol font.
+// The font a SYMBOL instruction names with its \f switch; empty when it names none.
+std::string symbol_field_font(const std::vector<FieldToken>& tokens) {
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
+    if (tokens[i].is_switch && (tokens[i].text == "f" || tokens[i].text == "F") &&
+        !tokens[i + 1].is_switch)
+      return tokens[i + 1].text;
+  return "";
+}
+
+// SYMBOL instruction: its number is a character of the symbol font (Symbol unless the
+// \f switch names another). A font we have no character map for (Wingdings ...) gets
+// the character of that number in the document's code page, as other readers show it.
 void write_symbol_field(const std::vector<FieldToken>& tokens) {
   if (tokens.size() < 2 || tokens[1].is_switch) return;
   std::int32_t code = read_decimal(tokens[1].text.c_str());
+  std::string font = symbol_field_font(tokens);
+  if (!font.empty() && font.find("Symbol") == std::string::npos) {
+    if (code < 32 || code > 255) return;
+    const char* text = translate_char(current_personality, current_converter, code);
+    if (text != nullptr) {
+      begin_content();
+      out_text(text);
+    }
+    return;
+  }
   CharsetConverter symbol = converter_open("utf8", "SYMBOL");
   if (!converter_is_valid(symbol)) {
     std::fputs("mivra: Error in translation SYMBOL character\n", stderr);
