@@ -221,6 +221,7 @@ const ControlWordEntry letter_u[] = {
     {"u", handle_unicode, nullptr},
     {"ul", handle_underline, nullptr},
     {"up", handle_superscript, nullptr},
+    {"upr", handle_upr, nullptr},
     {"uld", handle_dotted_underline, nullptr},
     {"uldash", handle_dash_underline, nullptr},
     {"uldashd", handle_dash_dot_underline, nullptr},

@@ -90,10 +90,15 @@ MIVRA_HANDLER(handle_highlight);
 MIVRA_HANDLER(handle_field);
 MIVRA_HANDLER(handle_destination);
 MIVRA_HANDLER(handle_bookmark);
-MIVRA_HANDLER(handle_shape_property);
 MIVRA_HANDLER(handle_tc);
 MIVRA_HANDLER(handle_tcn);
 MIVRA_HANDLER(handle_xe);
+
+// Shape properties (src/convert/shape.cpp).
+MIVRA_HANDLER(handle_shape_property);
+
+// Text given twice, as ANSI and as Unicode (src/convert/unicode_escape.cpp).
+MIVRA_HANDLER(handle_upr);
 
 // Pictures (src/convert/picture.cpp).
 MIVRA_HANDLER(handle_pict);

@@ -185,6 +185,19 @@ void write_property(const Word* first) {
   }
 }
 
+// A property group, or {\upr{property}{\*\ud{property}}}: the property in its Unicode
+// form when there is one, otherwise in its ANSI form.
+void write_property_or_forms(const Word* first) {
+  if (word_text(first) == nullptr || std::strcmp(word_text(first), "\\upr") != 0) {
+    write_property(first);
+    return;
+  }
+  const Word* unicode = unicode_form(first);
+  if (unicode == nullptr) unicode = first->next;
+  for (const Word* v = unicode; v != nullptr; v = v->next)
+    if (v->child != nullptr && word_text(v->child) != nullptr) write_property(v->child);
+}
+
 }  // namespace
 
 void write_info_date(const Word* first) {
@@ -226,7 +239,7 @@ MIVRA_HANDLER(handle_info) {
     return HandlerResult::skip_rest;
   }
   for (const Word* v = w->next; v != nullptr; v = v->next)
-    if (v->child != nullptr) write_property(v->child);
+    if (v->child != nullptr) write_property_or_forms(v->child);
   return HandlerResult::skip_rest;
 }
 
