@@ -112,6 +112,14 @@ MIVRA_HANDLER(handle_dibitmap);
 MIVRA_HANDLER(handle_picw);
 MIVRA_HANDLER(handle_pich);
 MIVRA_HANDLER(handle_wbmbitspixel);
+MIVRA_HANDLER(handle_picwgoal);
+MIVRA_HANDLER(handle_pichgoal);
+MIVRA_HANDLER(handle_picscalex);
+MIVRA_HANDLER(handle_picscaley);
+MIVRA_HANDLER(handle_piccropl);
+MIVRA_HANDLER(handle_piccropr);
+MIVRA_HANDLER(handle_piccropt);
+MIVRA_HANDLER(handle_piccropb);
 
 // Document information (src/convert/info.cpp).
 MIVRA_HANDLER(handle_info);

@@ -18,6 +18,7 @@
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
+#include "picture/picture_show.h"
 
 namespace {
 
@@ -149,6 +150,20 @@ void write_decoded_bytes(const char* text, std::FILE* file) {
 }
 
 
+PictureFormat picture_format(int kind) {
+  switch (kind) {
+    case kind_wmf:
+      return PictureFormat::wmf;
+    case kind_emf:
+      return PictureFormat::emf;
+    case kind_pict:
+    case kind_pmm:
+      return PictureFormat::other_metafile;
+    default:
+      return PictureFormat::bitmap;
+  }
+}
+
 void write_picture_comment() {
   const ConversionState& s = conversion_state;
   if (!begin_comment()) return;
@@ -181,15 +196,16 @@ void write_picture_bytes(const char* bytes, std::size_t length, std::FILE*& pict
 
 void finish_picture(std::FILE*& picture_file) {
   if (picture_file == nullptr) return;
-  if (conversion_state.picture_is_dib)
+  ConversionState& s = conversion_state;
+  if (s.picture_is_dib)
     write_bmp_file_header(picture_file);
   std::fclose(picture_file);
   picture_file = nullptr;
-  std::string link = escape_target(picture_link(conversion_state.picture_file_name));
   paragraph_content();
-  write_tag(tag_imagelink_begin);
-  out_text(link.c_str());
-  write_tag(tag_imagelink_end);
+  PictureGeometry geometry = s.picture_geometry;
+  geometry.width = s.picture_width;
+  geometry.height = s.picture_height;
+  show_picture(s.picture_file_name, picture_format(s.picture_kind), geometry);
 }
 
 MIVRA_HANDLER(handle_pict) {
@@ -199,6 +215,7 @@ MIVRA_HANDLER(handle_pict) {
   s.picture_width = 0;
   s.picture_height = 0;
   s.picture_kind = kind_bmp;
+  s.picture_geometry = PictureGeometry();
   return HandlerResult::go_on;
 }
 
@@ -259,5 +276,54 @@ MIVRA_HANDLER(handle_pich) {
 MIVRA_HANDLER(handle_wbmbitspixel) {
   (void)w, (void)alignment;
   if (conversion_state.in_picture && has_param) conversion_state.picture_depth = param;
+  return HandlerResult::go_on;
+}
+
+namespace {
+
+// A size word of the picture being read.
+void set_geometry(std::int32_t PictureGeometry::*field, bool has_param, std::int32_t param) {
+  if (conversion_state.in_picture && has_param) conversion_state.picture_geometry.*field = param;
+}
+
+}  // namespace
+
+MIVRA_HANDLER(handle_picwgoal) {
+  set_geometry(&PictureGeometry::goal_width, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_pichgoal) {
+  set_geometry(&PictureGeometry::goal_height, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_picscalex) {
+  set_geometry(&PictureGeometry::scale_x, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_picscaley) {
+  set_geometry(&PictureGeometry::scale_y, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_piccropl) {
+  set_geometry(&PictureGeometry::crop_left, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_piccropr) {
+  set_geometry(&PictureGeometry::crop_right, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_piccropt) {
+  set_geometry(&PictureGeometry::crop_top, has_param, param);
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_piccropb) {
+  set_geometry(&PictureGeometry::crop_bottom, has_param, param);
   return HandlerResult::go_on;
 }

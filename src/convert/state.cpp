@@ -1,5 +1,10 @@
 #include "convert/state.h"
 
+#include "picture/picture_show.h"
+
 ConversionState conversion_state;
 
-void reset_conversion_state() { conversion_state = ConversionState{}; }
+void reset_conversion_state() {
+  conversion_state = ConversionState{};
+  reset_picture_conversions();
+}

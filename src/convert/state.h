@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "picture/picture_geometry.h"
+
 // A link begun by a hyperlink field and not yet ended. Its block may be closed for a while:
 // a link holds no other link nor a note reference, so these end it, and it begins again
 // at the next text when that stands where the link stood.
@@ -29,6 +31,7 @@ struct ConversionState {
   std::int32_t picture_width = 0;
   std::int32_t picture_height = 0;
   std::int32_t picture_depth = 1;
+  PictureGeometry picture_geometry;  // the size words of the picture being read
   const char* wmf_mapping_name = nullptr;
   std::int32_t picture_number = 1;
   std::string picture_file_name;

@@ -287,11 +287,16 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
       if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
+      if (tag == tag_image_placeholder) arguments = 2;
+      if (tag == tag_imagelink_sized || tag == tag_imagelink_resized) arguments = 3;
+      if (tag == tag_imagelink_cropped) arguments = 7;
       // The font number goes in through substitute_number.
       char* numbered = tag == tag_fonttable_fontnr ? substitute_number(p->tags[t], 1) : nullptr;
       const char* text = tag == tag_fonttable_fontnr ? numbered : p->tags[t];
       out_capture_begin();
-      int status = arguments == 4                   ? print_tag(text, {"1", "1", "1", "1"})
+      int status = arguments == 7 ? print_tag(text, {"1", "1", "1", "1", "1", "1", "1"})
+                   : arguments == 3 ? print_tag(text, {"1", "1", "1"})
+                   : arguments == 4                   ? print_tag(text, {"1", "1", "1", "1"})
                    : arguments == 2 || tag == tag_anchor ? print_tag(text, {"1", "1"})
                    : arguments == 1                   ? print_tag(text, {"1"})
                                     : print_tag(text);
@@ -361,7 +366,9 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   const Tag changes_writing[] = {tag_final_line_end, tag_attributes_reset,
                                  tag_document_title_fallback, tag_unisymbol_utf16,
                                  tag_manual_line_break, tag_document_begin_language,
-                                 tag_attributes_depth_limit};
+                                 tag_attributes_depth_limit, tag_image_formats,
+                                 tag_imagelink_sized, tag_imagelink_resized,
+                                 tag_imagelink_cropped, tag_image_placeholder};
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
     if (!tag_settable_from_file(tag) ||

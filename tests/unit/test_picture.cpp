@@ -17,6 +17,7 @@
 #include "driver/malloc.h"
 #include "driver/options.h"
 #include "personality/output.h"
+#include "picture/metafile_svg.h"
 
 namespace fs = std::filesystem;
 
@@ -242,6 +243,125 @@ TEST_F(PictureFiles, PrefixAndLinkFollowTheOutputFileAndTheOption) {
     EXPECT_EQ(out.substr(out.find("<img")), std::string("<img src=\"") + c.link + "\">");
     fs::remove(c.file);
   }
+}
+
+// A small Windows metafile (a drawing of letters, 462 bytes, from the phprtflite sample
+// documents) as an RTF picture holds it.
+const char* const kSmallWmf =
+    "010009000003e70000000f009f0000000000050000000b0200000000050000000c0238020a0404000000"
+    "020101000400000004010d0008000000fa0205000000000000000000040000002d01000007000000fc02"
+    "0100000000000000040000002d01010007000000fc020000000000000000040000002d0102009f000000"
+    "380505000800130004001c001000c9006700c900100280001002800067002f0067002f00260019012600"
+    "19016700e5011002690110024b0106024101e8014101fb004b01de006901d400e501d4000302de000d02"
+    "fb000d026f01f9018301850183018501db01c801db01c801a6010d02a6010d02e80103020602c8010801"
+    "8501080185015401c8015401e60210026d021002500206024602e8014602a5018a02a5018a02da01c902"
+    "da01c902a8015b0267014b025801460245014602fb005002de006e02d400e502d4000303de000d03fb00"
+    "0d033a01c9023a01c9020a018a020a018a023701f7027701080386010d039a010d03e801030306027e03"
+    "1002600306025603e80156031101350311013503d4005603d40056037e009e037e009e03d400cc03d400"
+    "cc0311019e0311019e03d301ce03d301ce03100204000000f001000004000000f0010100030000000000";
+
+std::string file_text(const fs::path& path) {
+  std::vector<unsigned char> bytes = file_bytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
+  if (!wmf_svg_available()) GTEST_SKIP() << "built without the WMF library";
+  set(tag_imagelink_sized, "<img width=\"%\" height=\"%\" src=\"%\">");
+  start_picture(1, 0, 0);
+  conversion_state.picture_geometry.goal_width = 1500;
+  conversion_state.picture_geometry.goal_height = 750;
+  conversion_state.picture_geometry.scale_x = 200;
+  testing::internal::CaptureStderr();
+  std::string out = write_words({kSmallWmf});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(out.find("<img width=\"200\" height=\"50\" src=\"pict001.svg\">"), std::string::npos)
+      << out;
+  EXPECT_EQ(fs::file_size("pict001.wmf"), 462u);  // the original stays
+  std::string svg = file_text("pict001.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+  EXPECT_NE(svg.find("width=\"200\" height=\"50\""), std::string::npos);
+  EXPECT_NE(svg.find("<path"), std::string::npos) << svg;  // it draws something
+  EXPECT_EQ(conversion_state.picture_number, 2);
+}
+
+TEST_F(PictureFiles, AMetafileThatCannotBeDrawnKeepsItsOriginalWithOneWarning) {
+  struct Case {
+    int kind;
+    bool converts;
+    const char* file;
+  };
+  const Case cases[] = {{1, wmf_svg_available(), "pict001.wmf"},
+                        {8, emf_svg_available(), "pict002.emf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    start_picture(c.kind, 0, 0);
+    testing::internal::CaptureStderr();
+    std::string out = write_words({"0100090000", "ffffffff"});
+    std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find(std::string("<img src=\"") + c.file + "\">"), std::string::npos) << out;
+    EXPECT_EQ(warnings, c.converts ? std::string("Warning: picture '") + c.file +
+                                         "' could not be converted to SVG; the original is linked\n"
+                                   : "");
+  }
+  EXPECT_FALSE(fs::exists("pict001.svg"));
+  EXPECT_FALSE(fs::exists("pict002.svg"));
+}
+
+TEST_F(PictureFiles, TheSizeTagsByWhatTheOutputAsksFor) {
+  // A 20 by 10 PNG (its header is enough for its size).
+  const char* const png = "89504e470d0a1a0a0000000d49484452000000140000000a08020000";
+  struct Case {
+    const char* what;
+    std::int32_t goal_width, goal_height, crop_left;
+    const char* sized;    // nullptr: tag unset
+    const char* resized;
+    const char* cropped;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no size tags", 600, 300, 0, nullptr, nullptr, nullptr, "<img src=\"pict001.png\">"},
+      {"sized", 600, 300, 0, "[% % %]", nullptr, nullptr, "[40 20 pict002.png]"},
+      {"resized at another size", 600, 300, 0, nullptr, "{% % %}", nullptr, "{40 20 pict003.png}"},
+      {"resized at its own size", 300, 150, 0, nullptr, "{% % %}", nullptr,
+       "<img src=\"pict004.png\">"},
+      {"sized at its own size", 0, 0, 0, "[% % %]", "{% % %}", nullptr, "[20 10 pict005.png]"},
+      {"cropped", 600, 300, 150, "[% % %]", nullptr, "(% % % % % % %)",
+       "(30 20 40 20 -10 0 pict006.png)"},
+      {"cropped without its tag", 600, 300, 150, "[% % %]", nullptr, nullptr,
+       "[30 20 pict007.png]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    personality_set_tag(personality_, tag_imagelink_sized, c.sized ? mem_strdup(c.sized) : nullptr);
+    personality_set_tag(personality_, tag_imagelink_resized,
+                        c.resized ? mem_strdup(c.resized) : nullptr);
+    personality_set_tag(personality_, tag_imagelink_cropped,
+                        c.cropped ? mem_strdup(c.cropped) : nullptr);
+    start_picture(7, 0, 0);
+    conversion_state.picture_geometry.goal_width = c.goal_width;
+    conversion_state.picture_geometry.goal_height = c.goal_height;
+    conversion_state.picture_geometry.crop_left = c.crop_left;
+    std::string out = write_words({png});
+    EXPECT_EQ(out.substr(out.rfind("-->") + 3), c.expected);
+  }
+}
+
+TEST_F(PictureFiles, APictureTheOutputCannotShowGetsAPlaceholder) {
+  set(tag_image_formats, "png svg");
+  set(tag_image_placeholder, "[picture % at %]");
+  start_picture(2, 0, 0);  // a Mac PICT
+  std::string out = write_words({"0011"});
+  EXPECT_EQ(out.substr(out.rfind("-->") + 3), "[picture pict001.pict at pict001.pict]");
+  start_picture(7, 0, 0);
+  out = write_words({"0011"});
+  EXPECT_EQ(out.substr(out.rfind("-->") + 3), "<img src=\"pict002.png\">");
+  // Without the placeholder tag, the file is linked as it is.
+  personality_set_tag(personality_, tag_image_placeholder, nullptr);
+  start_picture(2, 0, 0);
+  out = write_words({"0011"});
+  EXPECT_EQ(out.substr(out.rfind("-->") + 3), "<img src=\"pict003.pict\">");
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// Child processes for work on hostile data.
+#include "picture/isolated_run.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MIVRA_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MIVRA_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The address space of this process in bytes (0 when it cannot be read).
+std::size_t address_space_in_use() {
+  int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[64] = {};
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// In the child: no terminal output, no core file, bounded resources (the memory limit
+// counts from what the child holds as a copy of its parent).
+void prepare_child(const IsolationLimits& limits) {
+  int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (null_fd >= 0) {
+    dup2(null_fd, STDIN_FILENO);
+    dup2(null_fd, STDOUT_FILENO);
+    dup2(null_fd, STDERR_FILENO);
+  }
+  struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  rlim_t cpu = static_cast<rlim_t>(limits.seconds) + 1;
+  struct rlimit cpu_limit = {cpu, cpu + 1};
+  setrlimit(RLIMIT_CPU, &cpu_limit);
+#ifndef MIVRA_ADDRESS_SANITIZER
+  // The address sanitizer reserves far more address space than it uses.
+  if (limits.memory_bytes != 0) {
+    rlim_t most = address_space_in_use() + limits.memory_bytes;
+    struct rlimit memory = {most, most};
+    setrlimit(RLIMIT_AS, &memory);
+  }
+#endif
+}
+
+// Waits for the child until the deadline, then kills it; true when it exited with 0.
+bool reap(pid_t child, Clock::time_point deadline) {
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) return false;
+    if (Clock::now() >= deadline) {
+      kill(child, SIGKILL);
+      while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      return false;
+    }
+    usleep(2000);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+Clock::time_point deadline_after(double seconds) {
+  return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+}  // namespace
+
+bool run_isolated(bool (*work)(const void* context, std::string& output), const void* context,
+                  const IsolationLimits& limits, std::string& output) {
+  output.clear();
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) {
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    return false;
+  }
+  if (child == 0) {
+    close(pipe_fds[0]);
+    prepare_child(limits);
+    std::string result;
+    bool ok = work(context, result);
+    if (!ok) _exit(1);
+    const char* p = result.data();
+    std::size_t left = result.size();
+    while (left > 0) {
+      ssize_t n = write(pipe_fds[1], p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) _exit(1);
+      p += n;
+      left -= static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  const Clock::time_point deadline = deadline_after(limits.seconds);
+  bool within = true;
+  char buffer[1 << 16];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      within = false;
+      break;
+    }
+    struct pollfd watch = {pipe_fds[0], POLLIN, 0};
+    int ready = poll(&watch, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      within = false;
+      break;
+    }
+    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end of the child's output
+    if (output.size() + static_cast<std::size_t>(n) > limits.output_bytes) {
+      within = false;
+      break;
+    }
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_fds[0]);
+  if (!within) kill(child, SIGKILL);
+  bool ok = reap(child, within ? deadline : Clock::now()) && within;
+  if (!ok) output.clear();
+  return ok;
+}
+
+bool run_program_isolated(const char* const* argv, const IsolationLimits& limits) {
+  std::string program = find_program(argv[0]);
+  if (program.empty()) return false;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    prepare_child(limits);
+    execve(program.c_str(), const_cast<char* const*>(argv), environ);
+    _exit(127);
+  }
+  return reap(child, deadline_after(limits.seconds));
+}
+
+std::string find_program(const char* name) {
+  if (std::strchr(name, '/') != nullptr) return access(name, X_OK) == 0 ? name : "";
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return {};
+  std::string folders = path;
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string candidate = (end > start ? folders.substr(start, end - start) : ".") + "/" + name;
+    struct stat info;
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = end + 1;
+  }
+  return {};
+}

@@ -1,0 +1,283 @@
+// Pictures in the output: metafiles converted for viewers, sizes, placeholders.
+#include "picture/picture_show.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "convert/link.h"
+#include "convert/picture_file.h"
+#include "driver/diag.h"
+#include "driver/options.h"
+#include "picture/image_size.h"
+#include "picture/isolated_run.h"
+#include "picture/metafile_svg.h"
+#include "picture/svg_frame.h"
+#include "personality/output.h"
+
+namespace {
+
+// One metafile gets this long; all of a run's conversions together get the budget, so
+// that a document of many hostile pictures cannot hold the run for long.
+constexpr double kSecondsPerPicture = 5;
+constexpr double kSecondsPerRun = 60;
+constexpr std::size_t kMemoryPerPicture = std::size_t{512} << 20;
+constexpr std::size_t kOutputBase = std::size_t{16} << 20;
+constexpr std::size_t kOutputPerInputByte = 16;
+constexpr int kCompanionTries = 100;
+
+struct ConversionRecord {
+  double seconds_used = 0;
+  bool budget_reported = false;
+  bool pdf_converter_checked = false;
+  std::string pdf_converter;
+};
+
+ConversionRecord record;
+
+std::string extension_of(const std::string& path) {
+  std::size_t dot = path.rfind('.');
+  std::size_t slash = path.rfind('/');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot + 1);
+}
+
+std::string stem_of(const std::string& path) {
+  std::string extension = extension_of(path);
+  return extension.empty() ? path : path.substr(0, path.size() - extension.size() - 1);
+}
+
+// Whether the personality's image_formats lists the extension (any personality shows
+// every format when it lists none).
+bool output_shows(const std::string& extension) {
+  if (!tag_is_set(tag_image_formats)) return true;
+  const std::string list = current_personality->tags[tag_image_formats];
+  std::size_t at = 0;
+  while (at < list.size()) {
+    std::size_t end = list.find_first_of(" ,", at);
+    if (end == std::string::npos) end = list.size();
+    if (list.compare(at, end - at, extension) == 0 && end > at) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+bool read_file(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
+  bool ok = !std::ferror(file);
+  std::fclose(file);
+  return ok;
+}
+
+// A new file beside the original, named by its stem: stem.ext, else stem-2.ext ...
+std::string create_companion(const std::string& stem, const char* extension, int& fd) {
+  for (int attempt = 1; attempt <= kCompanionTries; ++attempt) {
+    std::string path = stem;
+    if (attempt > 1) {
+      path += '-';
+      path += std::to_string(attempt);
+    }
+    path += '.';
+    path += extension;
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return path;
+    if (errno != EEXIST) break;
+  }
+  fd = -1;
+  return {};
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  const char* p = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+struct MetafileJob {
+  const std::string* bytes;
+  PictureFormat format;
+};
+
+bool draw_metafile(const void* context, std::string& svg) {
+  const auto* job = static_cast<const MetafileJob*>(context);
+  const auto* data = reinterpret_cast<const unsigned char*>(job->bytes->data());
+  return job->format == PictureFormat::wmf ? wmf_to_svg(data, job->bytes->size(), svg)
+                                           : emf_to_svg(data, job->bytes->size(), svg);
+}
+
+bool within_budget() {
+  if (record.seconds_used < kSecondsPerRun) return true;
+  if (!record.budget_reported) {
+    report_warning("metafile conversion took too long; the remaining metafiles are linked as they are");
+    record.budget_reported = true;
+  }
+  return false;
+}
+
+// The metafile drawn as SVG in a child process; empty when it cannot be.
+std::string metafile_svg(const std::string& path, PictureFormat format) {
+  std::string bytes;
+  if (!read_file(path, bytes) || bytes.empty()) return {};
+  IsolationLimits limits;
+  limits.seconds = kSecondsPerPicture;
+  limits.memory_bytes = kMemoryPerPicture + kOutputPerInputByte * bytes.size();
+  limits.output_bytes = kOutputBase + kOutputPerInputByte * bytes.size();
+  MetafileJob job{&bytes, format};
+  std::string svg;
+  auto start = std::chrono::steady_clock::now();
+  bool ok = run_isolated(draw_metafile, &job, limits, svg);
+  record.seconds_used +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok ? svg : std::string();
+}
+
+void warn_unconverted(const std::string& path, const char* target) {
+  std::string message = "picture '" + path + "' could not be converted to " + target +
+                        "; the original is linked";
+  report_warning(message.c_str());
+}
+
+// Writes the framed SVG beside the original; the SVG's path, or "" (warned) on failure.
+std::string write_svg(const std::string& path, PictureFormat format, const PictureGeometry& geometry,
+                      DisplayBox& box, bool& sized) {
+  std::string svg = metafile_svg(path, format);
+  std::string framed;
+  SvgSize own;
+  bool ok = !svg.empty() && frame_svg(svg, 0, 0, framed, own);
+  if (ok && !sized)  // without size words, the drawing's own extent, taken as pixels
+    sized = picture_display_box(geometry, true, std::lround(own.width), std::lround(own.height), box);
+  if (ok && sized) ok = frame_svg(svg, box.image_width, box.image_height, framed, own);
+  if (!ok) {
+    warn_unconverted(path, "SVG");
+    return {};
+  }
+  int fd = -1;
+  std::string svg_path = create_companion(stem_of(path), "svg", fd);
+  bool written = fd >= 0 && write_all(fd, framed);
+  if (fd >= 0 && close(fd) != 0) written = false;
+  if (!written) {
+    if (!svg_path.empty()) unlink(svg_path.c_str());
+    warn_unconverted(path, "SVG");
+    return {};
+  }
+  return svg_path;
+}
+
+// A PDF of the SVG through rsvg-convert when it is installed; "" when not made.
+std::string write_pdf(const std::string& svg_path) {
+  if (!record.pdf_converter_checked) {
+    record.pdf_converter = find_program("rsvg-convert");
+    record.pdf_converter_checked = true;
+  }
+  if (record.pdf_converter.empty() || !within_budget()) return {};
+  int fd = -1;
+  std::string pdf_path = create_companion(stem_of(svg_path), "pdf", fd);
+  if (fd < 0) return {};
+  close(fd);
+  const char* argv[] = {record.pdf_converter.c_str(), "--format=pdf", "--output",
+                        pdf_path.c_str(), svg_path.c_str(), nullptr};
+  IsolationLimits limits;
+  limits.seconds = kSecondsPerPicture;
+  auto start = std::chrono::steady_clock::now();
+  bool ok = run_program_isolated(argv, limits);
+  record.seconds_used +=
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  struct stat info;
+  if (!ok || stat(pdf_path.c_str(), &info) != 0 || info.st_size == 0) {
+    unlink(pdf_path.c_str());
+    warn_unconverted(svg_path, "PDF");
+    return {};
+  }
+  return pdf_path;
+}
+
+std::string number(long value) { return std::to_string(value); }
+
+void write_link(const std::string& link) {
+  write_tag(tag_imagelink_begin);
+  out_text(link.c_str());
+  write_tag(tag_imagelink_end);
+}
+
+void write_picture_tags(const std::string& path, bool shown, bool sized, const DisplayBox& box,
+                        bool own_size) {
+  std::string link = escape_target(picture_link(path));
+  if (!shown && tag_is_set(tag_image_placeholder)) {
+    write_tag(tag_image_placeholder, {link.c_str(), link.c_str()});
+    return;
+  }
+  if (!sized) {
+    write_link(link);
+    return;
+  }
+  std::string w = number(box.width), h = number(box.height);
+  if (box.cropped() && tag_is_set(tag_imagelink_cropped)) {
+    std::string iw = number(box.image_width), ih = number(box.image_height);
+    std::string left = number(box.left), top = number(box.top);
+    write_tag(tag_imagelink_cropped, {w.c_str(), h.c_str(), iw.c_str(), ih.c_str(), left.c_str(),
+                                      top.c_str(), link.c_str()});
+  } else if (!own_size && tag_is_set(tag_imagelink_resized)) {
+    write_tag(tag_imagelink_resized, {w.c_str(), h.c_str(), link.c_str()});
+  } else if (tag_is_set(tag_imagelink_sized)) {
+    write_tag(tag_imagelink_sized, {w.c_str(), h.c_str(), link.c_str()});
+  } else {
+    write_link(link);
+  }
+}
+
+}  // namespace
+
+void show_picture(const std::string& path, PictureFormat format, const PictureGeometry& geometry) {
+  const bool metafile = format != PictureFormat::bitmap;
+  PixelSize file_size;
+  if (!metafile) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+      image_pixel_size(file, file_size);
+      std::fclose(file);
+    }
+  }
+  DisplayBox box;
+  bool sized = picture_display_box(geometry, metafile, file_size.width, file_size.height, box);
+  std::string shown_path = path;
+  bool own_size = sized && !metafile && box.width == file_size.width && box.height == file_size.height;
+  const bool convertible = (format == PictureFormat::wmf && wmf_svg_available()) ||
+                           (format == PictureFormat::emf && emf_svg_available());
+  if (convertible && within_budget()) {
+    std::string svg_path = write_svg(path, format, geometry, box, sized);
+    if (!svg_path.empty()) {
+      shown_path = svg_path;
+      own_size = true;  // the SVG is written at the displayed size
+    }
+  }
+  bool shown = output_shows(extension_of(shown_path));
+  if (!shown && extension_of(shown_path) == "svg" && output_shows("pdf")) {
+    std::string pdf_path = write_pdf(shown_path);
+    if (!pdf_path.empty()) {
+      shown_path = pdf_path;
+      shown = true;
+    }
+  }
+  write_picture_tags(shown_path, shown, sized, box, own_size && !box.cropped());
+}
+
+void reset_picture_conversions() { record = ConversionRecord(); }
