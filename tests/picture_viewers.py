@@ -2,15 +2,16 @@
 """Pictures as their viewers see them, on real documents with WMF, EMF, PNG and JPEG
 pictures (tests/documents):
 
-  browser: every picture the html links exists and is in a format browsers show; `file`
-           recognises every SVG written; three SVGs made from metafiles (two WMF, one
+  browser: every picture the html links exists and is in a format browsers show; every
+           SVG written is well-formed XML that `file` recognises; three SVGs made from metafiles (two WMF, one
            EMF), each on a page of its own at the size the html gives, make a headless
            Chromium screenshot that is not blank.
   latex:   the latex output compiles with pdflatex, every picture it includes exists,
            and the PDF holds a drawing for each.
 
-Usage: picture_viewers.py browser|latex PATH/TO/mivra
-Exit status 77 (reported as skipped) when chromium, or pdflatex, is not installed.
+Usage: picture_viewers.py browser|latex PATH/TO/mivra [METAFILES_DRAWN]
+Exit status 77 (reported as skipped) when chromium, or pdflatex, is not installed, or
+when METAFILES_DRAWN is 0 (a build without the metafile libraries).
 """
 
 import glob
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import xml.dom.minidom
 import zlib
 
 from pdf_streams import pdf_file_objects
@@ -107,6 +109,11 @@ def browser(program):
                 failures.append("%s: no SVG written" % name)
             else:
                 fixtures.append((out, svgs[0]))
+            for svg in glob.glob(os.path.join(out, "*.svg")):
+                try:
+                    xml.dom.minidom.parse(svg)
+                except Exception as e:  # the browser draws nothing of a malformed SVG
+                    failures.append("%s: not well-formed XML: %s" % (svg, e))
             if shutil.which("file"):
                 for svg in glob.glob(os.path.join(out, "*.svg")):
                     kind = subprocess.run(["file", "-b", svg], capture_output=True, text=True).stdout
@@ -168,6 +175,9 @@ def latex(program):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3 or sys.argv[1] not in ("browser", "latex"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("browser", "latex"):
         sys.exit(__doc__)
+    if sys.argv[3:] == ["0"]:
+        print("built without the metafile libraries: skipped")
+        sys.exit(77)
     sys.exit(browser(sys.argv[2]) if sys.argv[1] == "browser" else latex(sys.argv[2]))

@@ -167,6 +167,57 @@ void append_valid_xml_text(std::string_view text, std::string& out) {
   }
 }
 
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#';
+}
+
+// Whether text at an ampersand begins an entity or character reference ("&amp;", "&#38;").
+bool begins_reference(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < text.size() && end - at <= 32 && is_name_char(text[end])) ++end;
+  return end > at + 1 && end < text.size() && text[end] == ';';
+}
+
+// Copies markup whose writer left characters of text unescaped: an ampersand that begins
+// no reference becomes "&amp;", and a '<' inside a <text> element's own text "&lt;"
+// (the WMF library writes a metafile's text as it is).
+void append_escaped_markup(std::string_view markup, std::string& out) {
+  bool in_text = false;  // between a <text ...> start tag and its end tag
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    const char c = markup[i];
+    if (c == '&' && !begins_reference(markup, i)) {
+      out += "&amp;";
+      continue;
+    }
+    if (c == '<') {
+      std::string_view rest = markup.substr(i);
+      if (in_text && rest.substr(0, 7) != "</text>" && rest.substr(0, 9) != "<![CDATA[" &&
+          rest.substr(0, 6) != "<tspan" && rest.substr(0, 8) != "</tspan>") {
+        out += "&lt;";
+        continue;
+      }
+      if (rest.substr(0, 7) == "</text>") in_text = false;
+      if (rest.substr(0, 5) == "<text" && rest.size() > 5 && (is_space(rest[5]) || rest[5] == '>')) {
+        std::size_t close = rest.find('>');
+        if (close != std::string_view::npos && rest[close - 1] != '/') {
+          out.append(rest.substr(0, close + 1));
+          i += close;
+          in_text = true;
+          continue;
+        }
+      }
+      if (rest.substr(0, 9) == "<![CDATA[") {
+        std::size_t close = rest.find("]]>");
+        std::size_t length = close == std::string_view::npos ? rest.size() : close + 3;
+        out.append(rest.substr(0, length));
+        i += length - 1;
+        continue;
+      }
+    }
+    out += c;
+  }
+}
+
 }  // namespace
 
 bool frame_svg(const std::string& svg, double width_px, double height_px, std::string& framed,
@@ -214,7 +265,10 @@ bool frame_svg(const std::string& svg, double width_px, double height_px, std::s
             "\" preserveAspectRatio=\"none\"";
   append_valid_xml_text(kept, framed);
   framed += '>';
-  append_valid_xml_text(std::string_view(svg).substr(body), framed);
+  std::string text;
+  text.reserve(svg.size() - body);
+  append_valid_xml_text(std::string_view(svg).substr(body), text);
+  append_escaped_markup(text, framed);
   if (!framed.empty() && framed.back() != '\n') framed += '\n';
   return true;
 }

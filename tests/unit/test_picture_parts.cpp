@@ -113,6 +113,15 @@ TEST(SvgFrame, LibraryOutputGetsNamespacesViewBoxAndTheDisplayedSize) {
   EXPECT_NE(framed.find("<text>caf\xEF\xBF\xBD \xEF\xBF\xBDok \xC3\xA9</text>"), std::string::npos)
       << framed;
 
+  // Text the library left unescaped; references, CDATA and markup stay as they are.
+  ASSERT_TRUE(frame_svg("<svg width=\"1\" height=\"1\"><text x=\"1\"\n\t>Nixon & Gruber <1988></text>"
+                        "<text>&amp; &#38; <![CDATA[a & <b>]]></text><g id=\"a&b\"/></svg>",
+                        0, 0, framed, own));
+  EXPECT_NE(framed.find("<text x=\"1\"\n\t>Nixon &amp; Gruber &lt;1988></text><text>&amp; &#38; "
+                        "<![CDATA[a & <b>]]></text><g id=\"a&amp;b\"/></svg>"),
+            std::string::npos)
+      << framed;
+
   // A viewBox of its own is kept, and so is the size when none is asked for.
   ASSERT_TRUE(frame_svg("<svg width=\"10pt\" height=\"5pt\" viewBox=\"1 2 30 15\"></svg>", 0, 0,
                         framed, own));
