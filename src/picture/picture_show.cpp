@@ -235,7 +235,13 @@ void write_picture_tags(const std::string& path, bool shown, bool sized, const D
     std::string left = number(box.left), top = number(box.top);
     write_tag(tag_imagelink_cropped, {w.c_str(), h.c_str(), iw.c_str(), ih.c_str(), left.c_str(),
                                       top.c_str(), link.c_str()});
-  } else if (!own_size && tag_is_set(tag_imagelink_resized)) {
+    return;
+  }
+  if (box.cropped()) {  // shown whole, at its scale, rather than squeezed into the space
+    w = number(box.image_width);
+    h = number(box.image_height);
+  }
+  if (!own_size && tag_is_set(tag_imagelink_resized)) {
     write_tag(tag_imagelink_resized, {w.c_str(), h.c_str(), link.c_str()});
   } else if (tag_is_set(tag_imagelink_sized)) {
     write_tag(tag_imagelink_sized, {w.c_str(), h.c_str(), link.c_str()});
@@ -259,7 +265,8 @@ void show_picture(const std::string& path, PictureFormat format, const PictureGe
   DisplayBox box;
   bool sized = picture_display_box(geometry, metafile, file_size.width, file_size.height, box);
   std::string shown_path = path;
-  bool own_size = sized && !metafile && box.width == file_size.width && box.height == file_size.height;
+  bool own_size = sized && !metafile && box.image_width == file_size.width &&
+                  box.image_height == file_size.height;
   const bool convertible = (format == PictureFormat::wmf && wmf_svg_available()) ||
                            (format == PictureFormat::emf && emf_svg_available());
   if (convertible && within_budget()) {
@@ -277,7 +284,7 @@ void show_picture(const std::string& path, PictureFormat format, const PictureGe
       shown = true;
     }
   }
-  write_picture_tags(shown_path, shown, sized, box, own_size && !box.cropped());
+  write_picture_tags(shown_path, shown, sized, box, own_size);
 }
 
 void reset_picture_conversions() { record = ConversionRecord(); }

@@ -329,8 +329,8 @@ TEST_F(PictureFiles, TheSizeTagsByWhatTheOutputAsksFor) {
       {"sized at its own size", 0, 0, 0, "[% % %]", "{% % %}", nullptr, "[20 10 pict005.png]"},
       {"cropped", 600, 300, 150, "[% % %]", nullptr, "(% % % % % % %)",
        "(30 20 40 20 -10 0 pict006.png)"},
-      {"cropped without its tag", 600, 300, 150, "[% % %]", nullptr, nullptr,
-       "[30 20 pict007.png]"},
+      {"cropped without its tag: whole", 600, 300, 150, "[% % %]", nullptr, nullptr,
+       "[40 20 pict007.png]"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
