@@ -1,6 +1,8 @@
 // Metafiles to SVG through the WMF and EMF libraries, when the build found them.
 #include "picture/metafile_svg.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +47,63 @@ int restart_text(void* context) {
   return 0;
 }
 
+std::int32_t signed_word(const unsigned char* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+}
+
+std::uint32_t double_word(const unsigned char* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+bool set_rectangle(double x0, double y0, double x1, double y1, wmfD_Rect& box) {
+  if (x0 == x1 || y0 == y1) return false;
+  box.TL.x = static_cast<float>(std::min(x0, x1));
+  box.TL.y = static_cast<float>(std::min(y0, y1));
+  box.BR.x = static_cast<float>(std::max(x0, x1));
+  box.BR.y = static_cast<float>(std::max(y0, y1));
+  return true;
+}
+
+// The picture's frame as its writer set it: the placeable header's box, else the first
+// window origin and extent records. A word processor shows that whole frame, margins
+// included, where the library's scan finds only the box around what is drawn.
+bool wmf_frame(const unsigned char* data, std::size_t size, wmfD_Rect& box) {
+  if (size >= 22 && double_word(data) == 0x9AC6CDD7u)
+    return set_rectangle(signed_word(data + 6), signed_word(data + 8), signed_word(data + 10),
+                         signed_word(data + 12), box);
+  if (size < 18) return false;
+  std::size_t at = static_cast<std::size_t>(data[2] | data[3] << 8) * 2;  // header words
+  bool have_origin = false, have_extent = false;
+  std::int32_t origin_x = 0, origin_y = 0, extent_x = 0, extent_y = 0;
+  while (at + 6 <= size && !(have_origin && have_extent)) {  // each record moves forward
+    const std::uint64_t words = double_word(data + at);
+    const unsigned function = data[at + 4] | data[at + 5] << 8;
+    if (words < 3 || function == 0 || words * 2 > size - at) break;
+    if (words >= 5 && (function == 0x020B || function == 0x020C)) {
+      const std::int32_t y = signed_word(data + at + 6), x = signed_word(data + at + 8);
+      if (function == 0x020B && !have_origin) {
+        origin_x = x, origin_y = y, have_origin = true;
+      } else if (function == 0x020C && !have_extent) {
+        extent_x = x, extent_y = y, have_extent = true;
+      }
+    }
+    at += static_cast<std::size_t>(words * 2);
+  }
+  return have_extent &&
+         set_rectangle(origin_x, origin_y, origin_x + extent_x, origin_y + extent_y, box);
+}
+
+// Whether what is drawn lies within the frame, give or take a tenth of its size (pen
+// widths reach past it). A drawing far outside its frame is shown whole instead: the
+// library's idea of the frame's units is then not the writer's.
+bool drawn_within(const wmfD_Rect& drawn, const wmfD_Rect& frame) {
+  const float slack_x = (frame.BR.x - frame.TL.x) / 10, slack_y = (frame.BR.y - frame.TL.y) / 10;
+  return drawn.TL.x >= frame.TL.x - slack_x && drawn.BR.x <= frame.BR.x + slack_x &&
+         drawn.TL.y >= frame.TL.y - slack_y && drawn.BR.y <= frame.BR.y + slack_y &&
+         drawn.BR.x > drawn.TL.x && drawn.BR.y > drawn.TL.y;
+}
+
 }  // namespace
 
 bool wmf_svg_available() { return true; }
@@ -64,6 +123,8 @@ bool wmf_to_svg(const unsigned char* data, std::size_t size, std::string& svg) {
   bool ok = wmf_mem_open(api, copy.data(), static_cast<long>(copy.size())) == wmf_E_None;
   wmfD_Rect box = {};
   if (ok) ok = wmf_scan(api, 0, &box) == wmf_E_None;
+  wmfD_Rect frame;
+  if (ok && wmf_frame(data, size, frame) && drawn_within(box, frame)) box = frame;
   float width = 0, height = 0;
   if (ok) ok = wmf_size(api, &width, &height) == wmf_E_None;
   wmfStream stream = {&svg, append_text, restart_text};
