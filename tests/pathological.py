@@ -133,6 +133,30 @@ def check_picture(expected):
     return check
 
 
+def damaged_metafiles(count):
+    """The WMF and EMF pictures of tests/documents with bytes overwritten and cut short,
+    as hexadecimal \\pict groups: the metafile libraries meet broken records."""
+    import random
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "documents")
+    originals = []
+    for name in ("rtfpipe-phprtflite-image_from_strings", "rtfpipe-Issue46", "tika-testRTFEmbeddedLink"):
+        with open(os.path.join(here, name + ".rtf"), "rb") as f:
+            text = f.read()
+        for m in re.finditer(rb"\\(wmetafile8|emfblip)[^ ]*? ([0-9a-fA-F\s]{200,})}", text):
+            originals.append((b"\\" + m.group(1), bytes.fromhex(re.sub(rb"\s", b"", m.group(2)).decode())))
+    rng = random.Random(18)
+    groups = []
+    for i in range(count):
+        word, data = originals[i % len(originals)]
+        data = bytearray(data)
+        for _ in range(rng.choice([1, 4, 16, 64])):
+            data[rng.randrange(len(data))] = rng.choice([0, 0xFF, 0x7F, 0x80, rng.randrange(256)])
+        if rng.random() < 0.2:
+            data = data[:rng.randrange(len(data))]
+        groups.append(b"{\\pict" + word + b"\\picwgoal600\\pichgoal600 " + bytes(data).hex().encode() + b"}")
+    return b"{\\rtf1 " + b"\n".join(groups) + b"}"
+
+
 def cases():
     million = 1_000_000
     deep = million
@@ -209,6 +233,9 @@ def cases():
                stdout=shape(rb"<!--picture data found, picture dimensions are 0 by 0, "
                             rb"depth 1--><img pict001\.png>"),
                check=check_picture(picture))
+    yield Case("60 damaged WMF and EMF pictures",
+               lambda: damaged_metafiles(60),
+               stdout=shape(rb"(?:<!--[^>]*--><img [^>]*\.(?:svg|wmf|emf)>){60}"))
     yield Case("\\bin with a count far past the end of input",
                lambda: b"{\\rtf1 x{\\pict\\bin9999999999999999999999 {}}",
                stdout=shape(rb"\[x\].*"))
