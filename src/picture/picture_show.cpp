@@ -212,7 +212,29 @@ std::string write_pdf(const std::string& svg_path) {
 
 std::string number(long value) { return std::to_string(value); }
 
-void write_link(const std::string& link) {
+// The file name as the size and placeholder tags take it: every byte but letters, digits
+// and - . _ ~ / percent-encoded, and no character map, so that it stands unchanged in
+// markup (an html <img> in Markdown, where the map's backslashes would stay) and in
+// LaTeX's \includegraphics.
+std::string plain_link(const std::string& path) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string link;
+  for (unsigned char c : picture_link(path)) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      link += static_cast<char>(c);
+    } else {
+      link += '%';
+      link += digits[c >> 4];
+      link += digits[c & 15];
+    }
+  }
+  return link;
+}
+
+// The link of a personality without the size tags, escaped as link targets are.
+void write_link(const std::string& path) {
+  std::string link = escape_target(picture_link(path));
   write_tag(tag_imagelink_begin);
   out_text(link.c_str());
   write_tag(tag_imagelink_end);
@@ -220,13 +242,13 @@ void write_link(const std::string& link) {
 
 void write_picture_tags(const std::string& path, bool shown, bool sized, const DisplayBox& box,
                         bool own_size) {
-  std::string link = escape_target(picture_link(path));
+  const std::string link = plain_link(path);
   if (!shown && tag_is_set(tag_image_placeholder)) {
     write_tag(tag_image_placeholder, {link.c_str(), link.c_str()});
     return;
   }
   if (!sized) {
-    write_link(link);
+    write_link(path);
     return;
   }
   std::string w = number(box.width), h = number(box.height);
@@ -246,7 +268,7 @@ void write_picture_tags(const std::string& path, bool shown, bool sized, const D
   } else if (tag_is_set(tag_imagelink_sized)) {
     write_tag(tag_imagelink_sized, {w.c_str(), h.c_str(), link.c_str()});
   } else {
-    write_link(link);
+    write_link(path);
   }
 }
 

@@ -348,6 +348,20 @@ TEST_F(PictureFiles, TheSizeTagsByWhatTheOutputAsksFor) {
   }
 }
 
+TEST_F(PictureFiles, TheSizeTagsTakeTheFileNameWithoutTheCharacterMap) {
+  // Markdown escapes '.' in text; an html <img> in Markdown would keep the backslash.
+  personality_set_char(personality_, '.', mem_strdup("\\."));
+  opt_picture_prefix = "my pict&";
+  start_picture(7, 0, 0);
+  std::string out = write_words({"00"});
+  EXPECT_EQ(out.substr(out.rfind("-->") + 3), "<img src=\"my%20pict&001\\.png\">");
+  set(tag_imagelink_sized, "[% % %]");
+  conversion_state.picture_geometry.goal_width = 150;
+  conversion_state.picture_geometry.goal_height = 150;
+  out = write_words({"00"});
+  EXPECT_EQ(out.substr(out.rfind("-->") + 3), "[10 10 my%20pict%26002.png]");
+}
+
 TEST_F(PictureFiles, APictureTheOutputCannotShowGetsAPlaceholder) {
   set(tag_image_formats, "png svg");
   set(tag_image_placeholder, "[picture % at %]");
