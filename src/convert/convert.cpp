@@ -270,12 +270,7 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   } else {
     read_unicode_skip_count(n, walk.unicode_skip_count);
     HandlerResult result = dispatch_control_word(w, s, walk.alignment);
-    if (link_requested()) {
-      if (walk.hidden)
-        drop_requested_link();  // a hidden field: neither its link nor its text
-      else
-        begin_link(walk);
-    }
+    if (link_requested()) begin_link(walk);
     switch (result) {
       case HandlerResult::go_on:
         break;

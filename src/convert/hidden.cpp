@@ -45,8 +45,10 @@ bool hidden_switch_word(const char* n, bool& on) {
 HiddenWord hidden_word_kind(const char* n) {
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' || is_unicode_escape(n))
     return HiddenWord::dropped;
+  // A field that begins in hidden text writes neither its SYMBOL character nor a link;
+  // its result is walked as any group (hidden, unless it turns hidden text off).
   if (in_list(n, {"-", "_", "~", "tab", "line", "bullet", "emdash", "endash", "lquote",
-                  "rquote", "ldblquote", "rdblquote", "chftn"}))
+                  "rquote", "ldblquote", "rdblquote", "chftn", "field"}))
     return HiddenWord::dropped;
   if (in_list(n, {"pict", "footnote", "shp", "object"})) return HiddenWord::group_gone;
   return HiddenWord::kept;

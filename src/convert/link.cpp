@@ -84,11 +84,6 @@ void request_link(const std::string& target) {
 
 bool link_requested() { return conversion_state.link_requested; }
 
-void drop_requested_link() {
-  conversion_state.link_requested = false;
-  conversion_state.requested_link.clear();
-}
-
 bool begin_requested_link() {
   ConversionState& s = conversion_state;
   s.link_requested = false;

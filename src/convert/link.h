@@ -16,8 +16,6 @@ std::string escape_target(const std::string& target, bool fragment = false);
 // The field handler asks for a hyperlink; the walk begins it once the handler returned.
 void request_link(const std::string& target);
 bool link_requested();
-// Forgets the requested link (a field in hidden text).
-void drop_requested_link();
 // Writes the requested link: link_begin with the target when the personality sets it
 // (returns true: the link is open until end_link), otherwise hyperlink_begin, the target
 // and hyperlink_end (returns false).
