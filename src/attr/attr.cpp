@@ -7,10 +7,12 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "charset/fonts.h"
 #include "convert/convert.h"
 #include "driver/diag.h"
 #include "driver/malloc.h"
@@ -153,20 +155,6 @@ bool plain_tags_of(int kind, TagPair* out) {
 }
 
 
-// Font names go between quotes in some outputs: characters that could end the quoted
-// text and control characters are left out.
-std::string printable_font_name(const char* name) {
-  std::string kept;
-  for (const char* p = name; *p != '\0'; ++p) {
-    auto c = static_cast<unsigned char>(*p);
-    if (c < 0x20 || c == 0x7f || c == '\'' || c == '"' || c == '\\') continue;
-    kept += static_cast<char>(c);
-  }
-  std::size_t first = kept.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return kept.substr(first, kept.find_last_not_of(' ') - first + 1);
-}
-
 void write_attribute(int kind, const char* param, bool begin) {
   if (kind == attr_font_size) {
     int size = parse_decimal_prefix(param);
@@ -184,12 +172,18 @@ void write_attribute(int kind, const char* param, bool begin) {
     return;
   }
   if (kind == attr_font) {
-    // A font without a name has nothing to say: no tags at all.
-    std::string name = printable_font_name(param != nullptr ? param : "");
+    // A font without a name has nothing to say: no tags at all. The generic family
+    // follows the name when the personality takes it.
+    const char* text = param != nullptr ? param : "";
+    const char* separator = std::strchr(text, font_family_separator);
+    std::string name = printable_font_name(
+        separator != nullptr ? std::string(text, separator).c_str() : text);
     if (name.empty()) return;
     if (!begin)
       write_tag(tags.end);
-    else  // a font name comes from the document: escape it for the output
+    else if (separator != nullptr)  // a font name comes from the document: escape it
+      write_tag(tag_font_family_begin, {mapped_text(name.c_str()).c_str(), separator + 1});
+    else
       write_tag(tags.begin, {mapped_text(name.c_str()).c_str()});
     return;
   }
@@ -369,6 +363,20 @@ AttrKind top_attribute_kind() {
   return attr_none;
 }
 
+// Font names go between quotes in some outputs: characters that could end the quoted
+// text and control characters are left out.
+std::string printable_font_name(const char* name) {
+  std::string kept;
+  for (const char* p = name; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7f || c == '\'' || c == '"' || c == '\\') continue;
+    kept += static_cast<char>(c);
+  }
+  std::size_t first = kept.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return kept.substr(first, kept.find_last_not_of(' ') - first + 1);
+}
+
 const char* find_attribute(AttrKind kind) {
   if (stack_starts.empty()) {
     report_warning("No stack to get attribute from");
@@ -378,6 +386,8 @@ const char* find_attribute(AttrKind kind) {
     if (entries[i].kind == kind && is_visible(entries[i])) return entries[i].param;
   return nullptr;
 }
+
+bool attribute_in_effect(AttrKind kind) { return visible_count[kind & 31] > 0; }
 
 const char* find_font_in_effect() {
   for (std::size_t i = font_positions.size(); i-- > 0;) {

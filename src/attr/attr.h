@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum AttrKind : std::uint8_t {
   attr_none = 0,
@@ -64,6 +65,11 @@ const char* find_attribute(AttrKind kind);
 // The parameter of the innermost font attribute still in effect, searching the current
 // stack and then the enclosing ones; nullptr when there is none (no warning).
 const char* find_font_in_effect();
+// A font's name as it goes between quotes: without quotes, backslashes, control
+// characters and the spaces around it.
+std::string printable_font_name(const char* name);
+// An attribute of that kind is in effect in any open group.
+bool attribute_in_effect(AttrKind kind);
 // Ends every attribute begun in the output (innermost first); they stay recorded.
 void suspend_attributes();
 // Begins every recorded attribute not begun in the output (outermost first).

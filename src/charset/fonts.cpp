@@ -14,6 +14,8 @@
 #include "charset/codepage.h"
 #include "charset/codepage_names.h"
 #include "charset/converter.h"
+#include "charset/font_family.h"
+#include "convert/document_defaults.h"
 #include "convert/handlers.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
@@ -83,6 +85,8 @@ struct Declaration {
   std::int32_t number = 0;
   std::int32_t charset = -1;
   std::int32_t code_page = 0;  // \cpgN
+  FontFamilyWord family = FontFamilyWord::none;
+  bool fixed_pitch = false;    // \fprq1
   std::string name;            // bytes in the font's code page
 };
 
@@ -129,6 +133,10 @@ void read_declaration_word(Declaration& d, const char* text) {
     d.charset = value;
   } else if (numbered_word(text, "cpg", &value)) {
     d.code_page = value;
+  } else if (numbered_word(text, "fprq", &value)) {
+    d.fixed_pitch = value == 1;
+  } else if (font_family_word(text + 1) != FontFamilyWord::none) {
+    d.family = font_family_word(text + 1);
   } else if (!d.numbered && numbered_word(text, "f", &value)) {
     d.numbered = true;
     d.number = value;
@@ -182,6 +190,7 @@ void finish_declaration(Declaration& d) {
   if (d.numbered) {
     std::int32_t code_page = declared_code_page(d);
     FontEntry font{d.number, name_in_utf8(d.name, code_page), code_page};
+    font.generic = generic_font_family(d.family, d.fixed_pitch, font.name);
     write_font_row(font.number, font.name);
     add_font(std::move(font));
   }
@@ -281,8 +290,18 @@ FontScope& current_font_scope() {
   return font_scopes.back();
 }
 
-HandlerResult push_family(const char* fonts) {
-  push_attribute(attr_font, fonts);
+// The attribute text of a font: its name, and its generic family when the personality
+// writes one.
+std::string font_attribute(const std::string& name, const char* generic) {
+  if (!tag_is_set(tag_font_family_begin)) return name;
+  std::string text = name;
+  text += font_family_separator;
+  text += generic;
+  return text;
+}
+
+HandlerResult push_family(const char* fonts, const char* generic) {
+  push_attribute(attr_font, font_attribute(fonts, generic).c_str());
   FontScope& scope = current_font_scope();
   scope.row = -1;
   scope.symbol_family = std::strcmp(fonts, "Symbol") == 0;
@@ -308,6 +327,11 @@ void process_font_table(Word* first) {
   finish_declaration(flat);
   write_tag(tag_fonttable_end);
   write_font_summary();
+}
+
+const FontEntry* find_font(std::int32_t number) {
+  std::int64_t row = find_font_row(number);
+  return row < 0 ? nullptr : &font_table[static_cast<std::size_t>(row)];
 }
 
 void enter_font_scope() {
@@ -355,9 +379,9 @@ MIVRA_HANDLER(handle_font) {
     // Fonts named by their number, matching the font table the personality wrote.
     DecimalText number = decimal(param);
     push_attribute(attr_font, number.text);
-  } else {
+  } else if (!is_body_font(param)) {
     // The attribute keeps the name; the attribute writer escapes it for the output.
-    push_attribute(attr_font, font.name.c_str());
+    push_attribute(attr_font, font_attribute(font.name, font.generic).c_str());
   }
   FontScope& scope = current_font_scope();
   scope.row = row;
@@ -368,35 +392,35 @@ MIVRA_HANDLER(handle_font) {
 
 MIVRA_HANDLER(handle_fnil) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Times,TimesRoman,TimesNewRoman");
+  return push_family("Times,TimesRoman,TimesNewRoman", "serif");
 }
 
 MIVRA_HANDLER(handle_froman) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Times,Palatino");
+  return push_family("Times,Palatino", "serif");
 }
 
 MIVRA_HANDLER(handle_fswiss) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Helvetica,Arial");
+  return push_family("Helvetica,Arial", "sans-serif");
 }
 
 MIVRA_HANDLER(handle_fmodern) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Courier,Verdana");
+  return push_family("Courier,Verdana", "monospace");
 }
 
 MIVRA_HANDLER(handle_fscript) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Cursive,ZapfChancery");
+  return push_family("Cursive,ZapfChancery", "cursive");
 }
 
 MIVRA_HANDLER(handle_fdecor) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("ZapfChancery");
+  return push_family("ZapfChancery", "fantasy");
 }
 
 MIVRA_HANDLER(handle_ftech) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Symbol");
+  return push_family("Symbol", "serif");
 }

@@ -10,7 +10,14 @@ struct FontEntry {
   std::int32_t number;
   std::string name;             // UTF-8
   std::int32_t code_page = 0;   // from \fcharset or \cpg; 0: the document's
+  const char* generic = "sans-serif";  // the generic family it falls back to
 };
+
+// The attribute text of a font when the personality takes its generic family: the name,
+// a unit separator and the family.
+constexpr char font_family_separator = '\x1f';
+// The font of that number (nullptr when the table has none).
+const FontEntry* find_font(std::int32_t number);
 
 void process_font_table(Word* first);
 // The font in effect is scoped by groups: a group starts with its parent's font, and

@@ -11,6 +11,7 @@
 #include "attr/blocks.h"
 #include "convert/convert.h"
 #include "convert/footnote.h"
+#include "convert/page_furniture.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
 #include "convert/stylesheet.h"
@@ -39,6 +40,7 @@ struct GroupFrame {
   ParagraphProperties properties;
   bool note = false;              // the group holds a note's text
   bool note_destination = false;  // ... in a destination of its own
+  bool furniture = false;         // the group holds a page header or footer
 };
 
 // Which of the new tags the personality sets, read at the start of a conversion.
@@ -132,6 +134,7 @@ void structure_group_leaving() {
   if (frames.back().note_destination && destinations.size() > 1) {
     structure_close();
     suspend_attributes();  // the note's formatting ends inside the note's tags
+    if (frames.back().furniture) page_furniture_ends();
     attr_set_visible_base(destination().attr_base);
     destinations.pop_back();
   }
@@ -167,18 +170,34 @@ void paragraph_content() {
         d.lists_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
       begin_list_item(d.lists, item);
       break;
-    case BlockKind::heading:
+    case BlockKind::heading: {
       if (last_heading_level > 0 && level > last_heading_level + 1) level = last_heading_level + 1;
       last_heading_level = level;
       for (int i = 0; i < level; ++i) write_tag(tag_heading_level_mark);
-      write_tag(tag_heading_begin,
-                {std::to_string(level).c_str(), alignment_name(p.alignment)});
+      std::string number = std::to_string(level);
+      if (tag_is_set(tag_heading_layout_begin)) {
+        std::string style = std::to_string(p.style);
+        write_tag(tag_heading_layout_begin, {number.c_str(), style.c_str(),
+                                             alignment_name(p.alignment),
+                                             layout_text(p.layout).c_str()});
+      } else {
+        write_tag(tag_heading_begin, {number.c_str(), alignment_name(p.alignment)});
+      }
       break;
-    default:
+    }
+    default: {
       d.in_cell = table_cell_open() && vocabulary.cell_blocks;
-      write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
-                {alignment_name(p.alignment)});
+      // Paragraphs in table cells keep the cell's own layout.
+      std::string layout;
+      if (!table_cell_open() && tag_is_set(tag_paragraph_layout_begin))
+        layout = layout_text(p.layout);
+      if (!layout.empty())
+        write_tag(tag_paragraph_layout_begin, {alignment_name(p.alignment), layout.c_str()});
+      else
+        write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
+                  {alignment_name(p.alignment)});
       break;
+    }
   }
   d.block_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
   d.open = kind;
@@ -229,15 +248,31 @@ bool paragraph_drops_spaces(const char* text) {
 
 bool structure_note_may_begin() { return !frames.empty() && !frames.back().note; }
 
-bool structure_note_begins(bool own_destination) {
-  if (!structure_note_may_begin()) return false;
-  frames.back().note = true;
-  if (!own_destination) return true;
+namespace {
+
+void begin_own_destination() {
   frames.back().note_destination = true;
   Destination note;
   note.between = vocabulary.paragraphs;
   note.attr_base = attr_set_visible_base(attr_current_stack_start());
   destinations.push_back(note);
+}
+
+}  // namespace
+
+bool structure_furniture_begins() {
+  if (frames.empty() || frames.back().note || frames.back().furniture) return false;
+  frames.back().furniture = true;
+  begin_own_destination();
+  paragraph_reset();
+  return true;
+}
+
+bool structure_note_begins(bool own_destination) {
+  if (!structure_note_may_begin()) return false;
+  frames.back().note = true;
+  if (!own_destination) return true;
+  begin_own_destination();
   return true;
 }
 

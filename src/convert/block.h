@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "convert/handler.h"
+#include "convert/layout.h"
 #include "convert/list.h"
 
 // The paragraph properties in effect in a group: set by control words, reset by \pard,
@@ -16,6 +17,7 @@ struct ParagraphProperties {
   std::int32_t list_level = 0;      // \ilvlN
   OldNumbering numbering;
   Alignment alignment = align_left;
+  ParagraphLayout layout;
 };
 
 // A conversion's start and end (the end closes what is open).
@@ -50,6 +52,10 @@ bool paragraph_drops_spaces(const char* text);
 bool structure_note_begins(bool own_destination);
 // False when the group being walked holds a note already.
 bool structure_note_may_begin();
+// The group being walked holds a page header or footer, written apart from the text
+// around it (its own blocks and lists; page_furniture_ends when the group ends).
+// False when the group holds a note or one already.
+bool structure_furniture_begins();
 // The walk is in a note written apart from the text around it (its tables are not
 // followed: their cells stay text of the note).
 bool structure_in_note();

@@ -92,7 +92,32 @@ HandlerResult refer_to_color(AttrKind kind, bool has_param, std::int32_t index,
   return HandlerResult::go_on;
 }
 
+// Shading: a background colour. Index 0 is the automatic colour, which is no shading.
+// Text that has no colour of its own is drawn white on a dark shading, as word
+// processors draw their automatic colour, so that it does not vanish into it.
+HandlerResult shade(bool has_param, std::int32_t index) {
+  if (!has_param || index <= 0 || static_cast<std::size_t>(index) >= color_table.size())
+    return HandlerResult::go_on;
+  if (color_is_dark(index) && !attribute_in_effect(attr_foreground))
+    push_attribute(attr_foreground, "#ffffff");
+  return refer_to_color(attr_background, true, index, "");
+}
+
 }  // namespace
+
+std::string color_text(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return {};
+  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
+  return text;
+}
+
+bool color_is_dark(std::int32_t index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
+  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
+  return 299 * c.red + 587 * c.green + 114 * c.blue < 128 * 1000;
+}
 
 void reset_color_table() {
   color_table.clear();
@@ -115,6 +140,11 @@ MIVRA_HANDLER(handle_cb) {
   (void)w, (void)alignment;
   return refer_to_color(attr_background, has_param, param,
                         "font color change attempted is invalid");
+}
+
+MIVRA_HANDLER(handle_character_shading) {
+  (void)w, (void)alignment;
+  return shade(has_param, param);
 }
 
 MIVRA_HANDLER(handle_highlight) {

@@ -11,3 +11,10 @@ struct ColorEntry {
 
 // Forgets every declared colour (a new document).
 void reset_color_table();
+
+#include <string>
+
+// A colour of the table as "#rrggbb"; empty when the table has no such entry.
+std::string color_text(std::int32_t index);
+// The colour of that entry is dark: text on it is drawn light.
+bool color_is_dark(std::int32_t index);

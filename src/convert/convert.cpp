@@ -11,6 +11,7 @@
 #include "charset/fonts.h"
 #include "convert/block.h"
 #include "convert/dispatch.h"
+#include "convert/document_defaults.h"
 #include "convert/scripts.h"
 #include "convert/handlers.h"
 #include "convert/hidden.h"
@@ -18,7 +19,9 @@
 #include "convert/language.h"
 #include "convert/link.h"
 #include "convert/footnote.h"
+#include "convert/page_furniture.h"
 #include "convert/picture.h"
+#include "convert/section.h"
 #include "convert/state.h"
 #include "convert/unicode_escape.h"
 #include "driver/diag.h"
@@ -349,6 +352,8 @@ std::int32_t current_unicode_skip_count() {
 void settle_table_structure() {
   start_body();
   if (active_walks == nullptr || active_walks->empty() || structure_in_note()) return;
+  page_header_flush();
+  section_settle();
   settle_tables(active_walks->back().table_depth);
 }
 
@@ -383,8 +388,7 @@ void start_body() {
   if (s.body_started) return;
   if (!opt_inline) {
     write_title_fallback();
-    write_tag(tag_header_end);
-    write_tag(tag_body_begin);
+    write_body_begin();
   }
   s.in_header = false;
   s.body_started = true;
@@ -424,6 +428,9 @@ void convert_document(Word* root, const std::string* read_ahead_language) {
   reset_decoder();
   // A document without any word converts as an empty document.
   structure_begin_document();
+  document_defaults_reset();
+  page_furniture_reset();
+  section_reset();
   if (root != nullptr) convert_tree(root);
   flush_pending_character();
   structure_end_document();
@@ -433,7 +440,9 @@ void convert_document(Word* root, const std::string* read_ahead_language) {
   close_blocks_inside(0);
   reset_tables();
   start_body();
+  page_header_flush();
   write_notes();
+  page_footer_flush();
   if (!opt_inline) {
     write_tag(tag_body_end);
     write_tag(tag_document_end);

@@ -44,9 +44,10 @@ const ControlWordEntry letter_c[] = {
     {"cb", handle_cb, nullptr},
     {"cf", handle_cf, nullptr},
     {"colortbl", handle_colortbl, "color table"},
-    {"cols", nullptr, "columns (not implemented)"},
-    {"column", nullptr, "column break (not implemented)"},
-    {"cbpat", nullptr, "Paragraph Shading"},
+    {"cols", handle_cols, nullptr},
+    {"column", handle_column, nullptr},
+    {"cbpat", handle_paragraph_shading, "Paragraph Shading"},
+    {"chcbpat", handle_character_shading, nullptr},
     {"cellx", nullptr, "Table Definitions"},
     {"cfpat", nullptr, nullptr},
     {"chftn", handle_chftn, nullptr},
@@ -77,7 +78,8 @@ const ControlWordEntry letter_c[] = {
 };
 
 const ControlWordEntry letter_d[] = {
-    {"deff", nullptr, "Default Font"},
+    {"deff", handle_deff, "Default Font"},
+    {"defchp", handle_defchp, nullptr},
     {"dn", handle_subscript, nullptr},
     {"dibitmap", handle_dibitmap, nullptr},
     kEnd,
@@ -107,19 +109,21 @@ const ControlWordEntry letter_f[] = {
     {"field", handle_field, nullptr},
     {"fldinst", handle_skip_group, nullptr},
     {"footnote", handle_footnote, "footnote"},
-    {"footer", handle_skip_group, nullptr},
-    {"footerf", handle_skip_group, nullptr},
-    {"footerl", handle_skip_group, nullptr},
-    {"footerr", handle_skip_group, nullptr},
+    {"footer", handle_header_footer, nullptr},
+    {"footerf", handle_header_footer, nullptr},
+    {"footerl", handle_header_footer, nullptr},
+    {"footerr", handle_header_footer, nullptr},
+    {"facingp", handle_facingp, nullptr},
+    {"fi", handle_first_indent, nullptr},
     kEnd,
 };
 
 const ControlWordEntry letter_h[] = {
     {"highlight", handle_highlight, nullptr},
-    {"header", handle_skip_group, nullptr},
-    {"headerf", handle_skip_group, nullptr},
-    {"headerl", handle_skip_group, nullptr},
-    {"headerr", handle_skip_group, nullptr},
+    {"header", handle_header_footer, nullptr},
+    {"headerf", handle_header_footer, nullptr},
+    {"headerl", handle_header_footer, nullptr},
+    {"headerr", handle_header_footer, nullptr},
     {"hl", handle_skip_group, "hyperlink within object"},
     kEnd,
 };
@@ -146,6 +150,8 @@ const ControlWordEntry letter_l[] = {
     {"listoverridetable", handle_listoverridetable, "list override table"},
     {"listtable", handle_listtable, "list table"},
     {"listtext", handle_list_marker_text, nullptr},
+    {"li", handle_left_indent, nullptr},
+    {"lin", handle_left_indent, nullptr},
     kEnd,
 };
 
@@ -197,6 +203,8 @@ const ControlWordEntry letter_r[] = {
     {"rdblquote", handle_rdblquote, nullptr},
     {"rquote", handle_rquote, nullptr},
     {"rtf", handle_nothing, nullptr},
+    {"ri", handle_right_indent, nullptr},
+    {"rin", handle_right_indent, nullptr},
     kEnd,
 };
 
@@ -215,10 +223,23 @@ const ControlWordEntry letter_s[] = {
     {"shprslt", handle_skip_group, nullptr},
     {"sn", handle_skip_group, nullptr},
     {"sp", handle_shape_property, nullptr},
+    {"sa", handle_space_after, nullptr},
+    {"saauto", handle_space_after_auto, nullptr},
+    {"sb", handle_space_before, nullptr},
+    {"sbauto", handle_space_before_auto, nullptr},
+    {"sl", handle_line_spacing, nullptr},
+    {"slmult", handle_line_multiple, nullptr},
+    {"sectd", handle_sectd, nullptr},
+    {"sbknone", handle_section_break_kind, nullptr},
+    {"sbkpage", handle_section_break_kind, nullptr},
+    {"sbkodd", handle_section_break_kind, nullptr},
+    {"sbkeven", handle_section_break_kind, nullptr},
+    {"sbkcol", handle_section_break_kind, nullptr},
     kEnd,
 };
 
 const ControlWordEntry letter_t[] = {
+    {"titlepg", handle_titlepg, nullptr},
     {"tab", handle_tab, nullptr},
     {"tc", handle_tc, "TOC entry"},
     {"tcn", handle_tcn, "TOC entry"},

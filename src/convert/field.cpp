@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "convert/field_instruction.h"
 #include "convert/handlers.h"
+#include "convert/page_furniture.h"
 #include "convert/link.h"
 #include "driver/diag.h"
 #include "driver/options.h"
@@ -130,6 +131,11 @@ MIVRA_HANDLER(handle_field) {
     write_symbol_field(tokens);
     return HandlerResult::skip_rest;
   }
+  // A page number or count in a page header or footer has no value in an output without
+  // pages: the field writes nothing.
+  if (page_furniture_open() &&
+      (kind == "PAGE" || kind == "NUMPAGES" || kind == "SECTIONPAGES" || kind == "PAGEREF"))
+    return HandlerResult::skip_rest;
   if (kind == "HYPERLINK") {
     std::string target = hyperlink_target(tokens);
     if (!target.empty()) request_link(target);
@@ -138,11 +144,12 @@ MIVRA_HANDLER(handle_field) {
 }
 
 // \*: the destination it marks is skipped, but for a bookmark, Word's picture wrapper
-// \shppict and a shape's instance \shpinst, whose text and pictures count.
+// \shppict and a shape's instance \shpinst, whose text and pictures count, and the
+// document's default character properties, which are read.
 MIVRA_HANDLER(handle_destination) {
   const Word* next = w->next;
   if (next != nullptr && (text_is(next, "\\shppict") || text_is(next, "\\bkmkstart") ||
-                          text_is(next, "\\shpinst")))
+                          text_is(next, "\\shpinst") || text_is(next, "\\defchp")))
     return HandlerResult::go_on;
   return HandlerResult::skip_rest;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "attr/attr.h"
+#include "convert/document_defaults.h"
 #include "convert/handlers.h"
 
 namespace {
@@ -126,6 +127,7 @@ MIVRA_HANDLER(handle_expand) {
 MIVRA_HANDLER(handle_font_size) {
   (void)w, (void)alignment;
   if (!has_param || param < 0) return HandlerResult::go_on;  // no size is below nothing
+  if (is_body_size(param)) return HandlerResult::go_on;       // the body's size already
   DecimalText points = scaled_text(param, 2);
   push_attribute(attr_font_size, points.text);
   return HandlerResult::go_on;

@@ -121,5 +121,31 @@ MIVRA_HANDLER(handle_piccropr);
 MIVRA_HANDLER(handle_piccropt);
 MIVRA_HANDLER(handle_piccropb);
 
+// Paragraph layout (src/convert/layout.cpp).
+MIVRA_HANDLER(handle_left_indent);
+MIVRA_HANDLER(handle_right_indent);
+MIVRA_HANDLER(handle_first_indent);
+MIVRA_HANDLER(handle_space_before);
+MIVRA_HANDLER(handle_space_after);
+MIVRA_HANDLER(handle_space_before_auto);
+MIVRA_HANDLER(handle_space_after_auto);
+MIVRA_HANDLER(handle_line_spacing);
+MIVRA_HANDLER(handle_line_multiple);
+MIVRA_HANDLER(handle_paragraph_shading);
+MIVRA_HANDLER(handle_character_shading);
+
+// The document's defaults (src/convert/document_defaults.cpp).
+MIVRA_HANDLER(handle_deff);
+MIVRA_HANDLER(handle_defchp);
+
+// Page headers and footers, sections (src/convert/page_furniture.cpp, section.cpp).
+MIVRA_HANDLER(handle_header_footer);
+MIVRA_HANDLER(handle_titlepg);
+MIVRA_HANDLER(handle_facingp);
+MIVRA_HANDLER(handle_sectd);
+MIVRA_HANDLER(handle_cols);
+MIVRA_HANDLER(handle_section_break_kind);
+MIVRA_HANDLER(handle_column);
+
 // Document information (src/convert/info.cpp).
 MIVRA_HANDLER(handle_info);

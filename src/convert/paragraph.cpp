@@ -5,6 +5,7 @@
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
+#include "convert/section.h"
 #include "convert/state.h"
 #include "convert/table_hold.h"
 #include "driver/options.h"
@@ -63,6 +64,8 @@ MIVRA_HANDLER(handle_page) {
 MIVRA_HANDLER(handle_sect) {
   end_links_here();
   structure_close();
+  // With paragraph blocks the paragraph has ended; without them the mark still ends it.
+  if (section_ends() && blocks_carry_alignment()) return HandlerResult::go_on;
   settle_table_structure();
   write_block_tag(tag_paragraph_begin);
   return HandlerResult::go_on;

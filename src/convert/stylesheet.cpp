@@ -2,16 +2,21 @@
 // heading when its name is "heading N" in any letter case, or when it has an outline level.
 #include "convert/stylesheet.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "convert/handlers.h"
+#include "convert/layout.h"
+#include "personality/output.h"
 #include "convert/words.h"
 #include "reader/word.h"
 
 namespace {
 
 std::unordered_map<std::int32_t, int> heading_levels;  // only the styles that are headings
+std::unordered_map<std::int32_t, StyleLook> looks;     // every paragraph style
 
 constexpr int deepest_heading = 6;
 
@@ -35,6 +40,7 @@ int level_from_name(const std::string& name) {
 void read_style(const Word* first) {
   std::int32_t number = 0;
   int outline = 0;
+  StyleLook look;
   std::string name;
   bool name_ended = false;
   for (const Word* w = first; w != nullptr; w = w->next) {
@@ -45,6 +51,13 @@ void read_style(const Word* first) {
       if (word.is("cs") || word.is("ts") || word.is("ds")) return;
       if (word.is("s")) number = word.param;
       if (word.is("outlinelevel")) outline = outline_heading_level(word.param);
+      std::int32_t on = word.has_param ? (word.param != 0) : 1;
+      if (word.is("f") && word.has_param) look.font = word.param;
+      if (word.is("fs") && word.has_param && word.param > 0 && word.param <= 3276) look.size = word.param;
+      if (word.is("b")) look.bold = on;
+      if (word.is("i")) look.italic = on;
+      if (word.is("sb") && word.has_param) look.before = word.param;
+      if (word.is("sa") && word.has_param) look.after = word.param;
       continue;
     }
     if (s[0] == '\\' || name_ended) continue;
@@ -56,6 +69,7 @@ void read_style(const Word* first) {
       }
     }
   }
+  looks[number] = look;
   int level = level_from_name(name);
   if (level == 0) level = outline;
   if (level >= 1 && level <= deepest_heading) heading_levels[number] = level;
@@ -73,7 +87,35 @@ int style_heading_level(std::int32_t style) {
   return found == heading_levels.end() ? 0 : found->second;
 }
 
-void stylesheet_reset() { heading_levels.clear(); }
+const StyleLook* style_look(std::int32_t style) {
+  auto found = looks.find(style);
+  return found == looks.end() ? nullptr : &found->second;
+}
+
+void write_style_rules(std::int32_t default_size) {
+  if (!tag_is_set(tag_style_sheet_begin)) return;
+  write_tag(tag_style_sheet_begin);
+  std::vector<std::int32_t> styles;
+  for (const auto& heading : heading_levels) styles.push_back(heading.first);
+  std::sort(styles.begin(), styles.end());
+  for (std::int32_t style : styles) {
+    const StyleLook* look = style_look(style);
+    if (look == nullptr) continue;
+    std::int32_t size = look->size > 0 ? look->size : default_size;
+    std::string rule = tag_text(tag_layout_font_size, {twips_to_points(size * 10).c_str()});
+    rule += tag_text(look->bold == 1 ? tag_layout_bold : tag_layout_not_bold);
+    if (look->italic == 1) rule += tag_text(tag_layout_italic);
+    if (look->before > 0) rule += tag_text(tag_layout_space_before, {twips_to_points(look->before).c_str()});
+    if (look->after > 0) rule += tag_text(tag_layout_space_after, {twips_to_points(look->after).c_str()});
+    write_tag(tag_style_rule, {std::to_string(style).c_str(), rule.c_str()});
+  }
+  write_tag(tag_style_sheet_end);
+}
+
+void stylesheet_reset() {
+  heading_levels.clear();
+  looks.clear();
+}
 
 MIVRA_HANDLER(handle_stylesheet) {
   for (const Word* v = w->next; v != nullptr; v = v->next) {

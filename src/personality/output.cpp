@@ -256,6 +256,23 @@ int print_tag(const char* tag, std::initializer_list<const char*> args) {
   return status;
 }
 
+std::string tag_text(Tag tag, std::initializer_list<const char*> args) {
+  std::string text;
+  const char* p = current_personality->tags[tag];
+  if (p == nullptr) return text;
+  const char* const* next_arg = args.begin();
+  for (; *p != '\0'; ++p) {
+    if (*p != '%') {
+      text += *p;
+    } else if (!text.empty() && p[-1] == '\\') {
+      text.back() = '%';  // an escaped percent sign
+    } else if (next_arg != args.end()) {
+      text += *next_arg++;
+    }
+  }
+  return text;
+}
+
 namespace {
 
 void report_surplus_placeholders(Tag tag) {

@@ -63,6 +63,9 @@ int print_tag(const char* tag, std::initializer_list<const char*> args = {});
 // arguments" report on standard error.
 void write_tag(Tag tag, std::initializer_list<const char*> args = {});
 bool tag_is_set(Tag tag);  // on current_personality
+// The text of current_personality's tag with its placeholders filled (those without an
+// argument left empty); empty for an unset tag.
+std::string tag_text(Tag tag, std::initializer_list<const char*> args = {});
 // Writes comment_begin and returns true; with comment_begin unset, writes nothing and
 // returns false: the caller leaves out the comment's text and its end tag, since in a
 // personality without comments the note would land in the document's text.

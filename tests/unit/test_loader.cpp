@@ -285,8 +285,20 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_document_begin_language ||
           tag == tag_unisymbol_utf16)
         arguments = 1;
-      if (tag == tag_heading_begin || tag == tag_numericlist_begin) arguments = 2;
-      if (tag == tag_note_reference || tag == tag_note_begin) arguments = 4;
+      if (tag == tag_layout_left_indent || tag == tag_layout_right_indent ||
+          tag == tag_layout_first_indent || tag == tag_layout_space_before ||
+          tag == tag_layout_space_after || tag == tag_layout_line_exact ||
+          tag == tag_layout_line_at_least || tag == tag_layout_line_multiple ||
+          tag == tag_layout_background || tag == tag_layout_foreground ||
+          tag == tag_layout_font_size || tag == tag_section_columns_begin)
+        arguments = 1;
+      if (tag == tag_heading_begin || tag == tag_numericlist_begin ||
+          tag == tag_font_family_begin || tag == tag_paragraph_layout_begin ||
+          tag == tag_style_rule)
+        arguments = 2;
+      if (tag == tag_note_reference || tag == tag_note_begin || tag == tag_body_begin_font ||
+          tag == tag_heading_layout_begin)
+        arguments = 4;
       if (tag == tag_image_placeholder) arguments = 2;
       if (tag == tag_imagelink_sized || tag == tag_imagelink_resized) arguments = 3;
       if (tag == tag_imagelink_cropped) arguments = 7;
@@ -369,8 +381,20 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
                                  tag_attributes_depth_limit, tag_image_formats,
                                  tag_imagelink_sized, tag_imagelink_resized,
                                  tag_imagelink_cropped, tag_image_placeholder};
+  // The page's tags (marker-page): fonts with their families, the body's font, the
+  // paragraphs' layout, the style sheet, headers and footers, sections.
+  PersonalityPtr page = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker-page");
+  ASSERT_NE(page, nullptr);
+  for (int t = tag_font_family_begin; t < tag_count; ++t) {
+    Tag tag = static_cast<Tag>(t);
+    EXPECT_EQ(p->tags[t], nullptr) << tag_name(tag);
+    std::string text = tag_text(page, tag);
+    std::string name = std::string("[") + tag_name(tag);
+    EXPECT_TRUE(text.rfind(name, 0) == 0 && text.back() == ']') << text;
+  }
   for (int t = 0; t < tag_count; ++t) {
     Tag tag = static_cast<Tag>(t);
+    if (t >= tag_font_family_begin) continue;  // the page's tags, above
     if (!tag_settable_from_file(tag) ||
         std::find(std::begin(changes_writing), std::end(changes_writing), tag) !=
             std::end(changes_writing)) {

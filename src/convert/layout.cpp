@@ -1,0 +1,121 @@
+// Paragraph layout control words and the layout text of a paragraph.
+#include "convert/layout.h"
+
+#include <cstdio>
+
+#include "convert/block.h"
+#include "convert/color.h"
+#include "convert/handlers.h"
+#include "personality/output.h"
+
+namespace {
+
+// Word's space before and after a paragraph set to "auto": 14 points.
+constexpr std::int32_t auto_spacing = 280;
+
+void add(std::string& text, Tag tag, const std::string& value) {
+  if (tag_is_set(tag)) text += tag_text(tag, {value.c_str()});
+}
+
+void add_length(std::string& text, Tag tag, std::int32_t twips) {
+  if (twips != 0) add(text, tag, twips_to_points(twips));
+}
+
+std::string layout_of(const ParagraphLayout& l, bool indents) {
+  std::string text;
+  if (indents) {
+    add_length(text, tag_layout_left_indent, l.left);
+    add_length(text, tag_layout_right_indent, l.right);
+    add_length(text, tag_layout_first_indent, l.first);
+  }
+  add_length(text, tag_layout_space_before, l.before_auto ? auto_spacing : l.before);
+  add_length(text, tag_layout_space_after, l.after_auto ? auto_spacing : l.after);
+  if (l.line_multiple && l.line > 0 && l.line != 240) {
+    char factor[24];
+    std::snprintf(factor, sizeof factor, "%.2f", l.line / 240.0);
+    add(text, tag_layout_line_multiple, factor);
+  } else if (!l.line_multiple && l.line < 0) {
+    add_length(text, tag_layout_line_exact, l.line == INT32_MIN ? INT32_MAX : -l.line);
+  } else if (!l.line_multiple && l.line > 0) {
+    add_length(text, tag_layout_line_at_least, l.line);
+  }
+  if (l.shading > 0) {  // 0: the automatic colour, no shading
+    std::string background = color_text(l.shading);
+    if (!background.empty()) add(text, tag_layout_background, background);
+    if (!background.empty() && color_is_dark(l.shading)) add(text, tag_layout_foreground, "#ffffff");
+  }
+  return text;
+}
+
+ParagraphLayout& layout() { return paragraph_properties().layout; }
+
+// A length word: twips held to a page's worth either way.
+std::int32_t held_length(std::int32_t value) {
+  constexpr std::int32_t limit = 31680;  // 22 inches
+  return value > limit ? limit : value < -limit ? -limit : value;
+}
+
+}  // namespace
+
+std::string twips_to_points(std::int32_t twips) {
+  long long hundredths = static_cast<long long>(twips) * 5;  // twips / 20 * 100
+  char text[32];
+  const char* sign = hundredths < 0 ? "-" : "";
+  if (hundredths < 0) hundredths = -hundredths;
+  long long whole = hundredths / 100, part = hundredths % 100;
+  if (part == 0)
+    std::snprintf(text, sizeof text, "%s%lld", sign, whole);
+  else if (part % 10 == 0)
+    std::snprintf(text, sizeof text, "%s%lld.%lld", sign, whole, part / 10);
+  else
+    std::snprintf(text, sizeof text, "%s%lld.%02lld", sign, whole, part);
+  return text;
+}
+
+std::string layout_text(const ParagraphLayout& l) { return layout_of(l, true); }
+
+std::string layout_text_without_indents(const ParagraphLayout& l) { return layout_of(l, false); }
+
+bool layout_tags_set() {
+  return tag_is_set(tag_paragraph_layout_begin) || tag_is_set(tag_heading_layout_begin);
+}
+
+#define LAYOUT_LENGTH(handler, field)                            \
+  MIVRA_HANDLER(handler) {                                       \
+    (void)w, (void)alignment;                                    \
+    if (has_param) layout().field = held_length(param);          \
+    return HandlerResult::go_on;                                 \
+  }
+
+LAYOUT_LENGTH(handle_left_indent, left)
+LAYOUT_LENGTH(handle_right_indent, right)
+LAYOUT_LENGTH(handle_first_indent, first)
+LAYOUT_LENGTH(handle_space_before, before)
+LAYOUT_LENGTH(handle_space_after, after)
+LAYOUT_LENGTH(handle_line_spacing, line)
+
+#undef LAYOUT_LENGTH
+
+MIVRA_HANDLER(handle_space_before_auto) {
+  (void)w, (void)alignment;
+  layout().before_auto = !has_param || param != 0;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_space_after_auto) {
+  (void)w, (void)alignment;
+  layout().after_auto = !has_param || param != 0;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_line_multiple) {
+  (void)w, (void)alignment;
+  layout().line_multiple = !has_param || param != 0;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_paragraph_shading) {
+  (void)w, (void)alignment;
+  if (has_param) layout().shading = param;
+  return HandlerResult::go_on;
+}

@@ -1,0 +1,138 @@
+// Page headers and footers of the first section, held until their place in the output.
+#include "convert/page_furniture.h"
+
+#include <cstring>
+#include <string>
+
+#include "attr/attr.h"
+#include "attr/blocks.h"
+#include "convert/block.h"
+#include "convert/convert.h"
+#include "convert/handlers.h"
+#include "personality/output.h"
+#include "reader/word.h"
+
+namespace {
+
+enum Kind { header_all, header_left, header_right, header_first,
+            footer_all, footer_left, footer_right, footer_first, kind_count };
+
+struct Furniture {
+  std::string held[kind_count];
+  bool first_page = false;  // \titlepg
+  bool facing = false;      // \facingp
+  bool later_section = false;
+  bool header_done = false;
+  bool footer_done = false;
+  bool written = false;
+  bool open = false;
+  std::string* diverted_from = nullptr;
+  BlockId mark = 0;  // the blocks opened inside the header or footer
+};
+
+Furniture furniture;
+
+int kind_of(const char* text) {
+  static const char* const names[kind_count] = {"\\header", "\\headerl", "\\headerr", "\\headerf",
+                                                "\\footer", "\\footerl", "\\footerr", "\\footerf"};
+  for (int k = 0; k < kind_count; ++k)
+    if (std::strcmp(text, names[k]) == 0) return k;
+  return -1;
+}
+
+// The text a single page shows of the four kinds that start at first: the first page's
+// when \titlepg asks for one, else the one for every page, or for right pages (the first
+// page is a right page), else for left pages.
+const std::string& chosen(int first) {
+  const std::string* h = furniture.held + first;
+  const int all = header_all - header_all, left = header_left - header_all,
+            right = header_right - header_all, first_page = header_first - header_all;
+  if (furniture.first_page && !h[first_page].empty()) return h[first_page];
+  if (furniture.facing && !h[right].empty()) return h[right];
+  if (!h[all].empty()) return h[all];
+  if (!h[right].empty()) return h[right];
+  return h[left];
+}
+
+void write_held(int first, Tag begin, Tag end) {
+  const std::string& text = chosen(first);
+  if (text.empty()) return;
+  write_tag(begin);
+  out_write(text.data(), text.size());
+  write_tag(end);
+  furniture.written = true;
+}
+
+void write_footer() {
+  if (furniture.footer_done) return;
+  furniture.footer_done = true;
+  write_held(footer_all, tag_page_footer_begin, tag_page_footer_end);
+}
+
+}  // namespace
+
+void page_furniture_ends() {
+  if (!furniture.open) return;
+  // What the header began ends in its own text.
+  suspend_attributes();
+  close_block(furniture.mark);
+  furniture.open = false;
+  out_divert(furniture.diverted_from);
+  furniture.diverted_from = nullptr;
+}
+
+bool page_furniture_open() { return furniture.open; }
+
+void page_header_flush() {
+  if (furniture.header_done || furniture.open) return;
+  furniture.header_done = true;
+  write_held(header_all, tag_page_header_begin, tag_page_header_end);
+  if (tag_is_set(tag_page_footer_with_header)) write_footer();
+}
+
+void page_footer_flush() {
+  page_header_flush();
+  write_footer();
+  for (std::string& text : furniture.held) std::string().swap(text);
+}
+
+bool page_furniture_written() { return furniture.written; }
+
+void page_furniture_section_ends() { furniture.later_section = true; }
+
+void page_furniture_reset() {
+  page_furniture_ends();
+  furniture = Furniture{};
+}
+
+MIVRA_HANDLER(handle_header_footer) {
+  (void)alignment, (void)has_param, (void)param;
+  int kind = kind_of(word_text(w));
+  bool header = kind >= header_all && kind <= header_first;
+  Tag begin = header ? tag_page_header_begin : tag_page_footer_begin;
+  // Wanted: the personality writes this kind, it belongs to the first section, and its
+  // place in the output is still to come.
+  if (kind < 0 || !tag_is_set(begin) || furniture.open || furniture.later_section ||
+      furniture.header_done)
+    return HandlerResult::skip_rest;
+  if (!structure_furniture_begins()) return HandlerResult::skip_rest;
+  start_body();
+  std::string& text = furniture.held[kind];
+  text.clear();  // a second one of a kind replaces the first
+  furniture.open = true;
+  furniture.diverted_from = out_divert(&text);
+  furniture.mark = open_block(tag_count, tag_count);  // writes nothing: a mark
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_titlepg) {
+  (void)w, (void)alignment;
+  if (!furniture.later_section) furniture.first_page = !has_param || param != 0;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_facingp) {
+  (void)w, (void)alignment;
+  furniture.facing = !has_param || param != 0;
+  return HandlerResult::go_on;
+}

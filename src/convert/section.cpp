@@ -1,0 +1,98 @@
+// Sections. The properties after \sectd belong to the section they stand in; a section's
+// break (\sbkpage by default) is written before its first content, when the section
+// before it has ended, and its columns (\colsN) enclose its content.
+#include "convert/section.h"
+
+#include <cstring>
+#include <string>
+
+#include "attr/blocks.h"
+#include "convert/block.h"
+#include "convert/convert.h"
+#include "convert/handlers.h"
+#include "convert/page_furniture.h"
+#include "personality/output.h"
+#include "reader/word.h"
+
+namespace {
+
+enum class Break { page, column, none };
+
+struct Section {
+  int columns = 1;
+  Break kind = Break::page;
+};
+
+struct Sections {
+  Section current;
+  bool pending_break = false;  // a section ended and the next has not begun
+  BlockId columns_block = 0;
+};
+
+Sections sections;
+
+constexpr int most_columns = 20;
+
+}  // namespace
+
+bool section_ends() {
+  page_furniture_section_ends();
+  if (!tag_is_set(tag_section_break)) return false;
+  close_block(sections.columns_block);
+  sections.columns_block = 0;
+  sections.pending_break = true;
+  return true;
+}
+
+void section_settle() {
+  if (sections.pending_break) {
+    sections.pending_break = false;
+    if (sections.current.kind == Break::page)
+      write_block_tag(tag_section_break);
+    else if (sections.current.kind == Break::column)
+      write_block_tag(tag_column_break);
+  }
+  if (sections.current.columns > 1 && !block_is_open(sections.columns_block) &&
+      tag_is_set(tag_section_columns_begin)) {
+    std::string count = std::to_string(sections.current.columns);
+    sections.columns_block =
+        open_block(tag_section_columns_begin, tag_section_columns_end, {count.c_str()});
+  }
+}
+
+void section_reset() { sections = Sections{}; }
+
+MIVRA_HANDLER(handle_sectd) {
+  (void)w, (void)alignment, (void)has_param, (void)param;
+  sections.current = Section{};
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_cols) {
+  (void)w, (void)alignment;
+  if (has_param) sections.current.columns = param < 1 ? 1 : param > most_columns ? most_columns : param;
+  return HandlerResult::go_on;
+}
+
+// \sbknone, \sbkcol, \sbkpage, \sbkodd, \sbkeven (the last three all a new page).
+MIVRA_HANDLER(handle_section_break_kind) {
+  (void)alignment, (void)has_param, (void)param;
+  const char* text = word_text(w);
+  if (std::strcmp(text, "\\sbknone") == 0)
+    sections.current.kind = Break::none;
+  else if (std::strcmp(text, "\\sbkcol") == 0)
+    sections.current.kind = Break::column;
+  else
+    sections.current.kind = Break::page;
+  return HandlerResult::go_on;
+}
+
+// \column: a column break inside the section.
+MIVRA_HANDLER(handle_column) {
+  (void)w, (void)alignment, (void)has_param, (void)param;
+  if (!tag_is_set(tag_column_break)) return HandlerResult::go_on;
+  block_close();
+  settle_table_structure();
+  write_block_tag(tag_column_break);
+  return HandlerResult::go_on;
+}

@@ -1,0 +1,10 @@
+// Sections: their columns and the break that begins each one.
+#pragma once
+
+// \sect with section_break set: ends the section; the next one begins at its first
+// content, with the break its own properties ask for. False when the personality has no
+// section tags (the old section mark stays).
+bool section_ends();
+// Before the content of a section: writes its break and opens its columns.
+void section_settle();
+void section_reset();
