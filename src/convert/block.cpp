@@ -187,12 +187,12 @@ void paragraph_content() {
     }
     default: {
       d.in_cell = table_cell_open() && vocabulary.cell_blocks;
-      // Paragraphs in table cells keep the cell's own layout.
+      // Paragraphs in table cells with their own tags take their layout through their own.
+      const Tag with_layout = d.in_cell ? tag_cell_layout_begin : tag_paragraph_layout_begin;
       std::string layout;
-      if (!table_cell_open() && tag_is_set(tag_paragraph_layout_begin))
-        layout = layout_text(p.layout);
+      if (tag_is_set(with_layout)) layout = layout_text(p.layout);
       if (!layout.empty())
-        write_tag(tag_paragraph_layout_begin, {alignment_name(p.alignment), layout.c_str()});
+        write_tag(with_layout, {alignment_name(p.alignment), layout.c_str()});
       else
         write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
                   {alignment_name(p.alignment)});

@@ -352,9 +352,15 @@ std::int32_t current_unicode_skip_count() {
 void settle_table_structure() {
   start_body();
   if (active_walks == nullptr || active_walks->empty() || structure_in_note()) return;
+  settle_page();
+  settle_tables(active_walks->back().table_depth);
+}
+
+void settle_page() {
+  start_body();
+  if (structure_in_note()) return;
   page_header_flush();
   section_settle();
-  settle_tables(active_walks->back().table_depth);
 }
 
 void settle_paragraph() {

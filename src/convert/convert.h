@@ -25,6 +25,8 @@ void write_banner();
 void begin_content();
 // The same but for the character attributes: for tags that stand between blocks.
 void settle_paragraph();
+// The body, the page header before the first text, and the section's break and columns.
+void settle_page();
 // Only the body and the tables (a break between paragraphs: a table ends before it).
 void settle_table_structure();
 // The replacement characters after a \u escape at the current point of the walk (\ucN).

@@ -62,6 +62,10 @@ void section_settle() {
 
 void section_reset() { sections = Sections{}; }
 
+std::uint64_t section_block() {
+  return block_is_open(sections.columns_block) ? sections.columns_block : 0;
+}
+
 MIVRA_HANDLER(handle_sectd) {
   (void)w, (void)alignment, (void)has_param, (void)param;
   sections.current = Section{};

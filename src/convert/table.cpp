@@ -9,6 +9,7 @@
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
+#include "convert/section.h"
 #include "convert/table_hold.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -60,7 +61,8 @@ void settle_tables(int depth) {
       // A table stands at the body level or in the cell of the enclosing table, never in
       // a paragraph's block.
       structure_close();
-      close_blocks_inside(i == 0 ? 0 : levels[i - 1].cell);
+      if (i == 0) settle_page();  // the page header, the section's break and columns first
+      close_blocks_inside(i == 0 ? section_block() : levels[i - 1].cell);
       start_body();
       if (i == 0) hold_table_begin();
       levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0});

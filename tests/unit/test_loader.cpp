@@ -294,6 +294,7 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin ||
           tag == tag_font_family_begin || tag == tag_paragraph_layout_begin ||
+          tag == tag_cell_layout_begin ||
           tag == tag_style_rule)
         arguments = 2;
       if (tag == tag_note_reference || tag == tag_note_begin || tag == tag_body_begin_font ||
