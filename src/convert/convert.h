@@ -48,3 +48,4 @@ void end_table_cell(int depth);  // \cell (depth 1) and \nestcell
 void end_table_row(int depth);   // \row (depth 1) and \nestrow
 void reset_tables();
 bool table_cell_open();  // the output stands in a table cell
+bool table_open();       // ... or in a table

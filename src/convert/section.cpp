@@ -47,6 +47,7 @@ bool section_ends() {
 void section_settle() {
   if (sections.pending_break) {
     sections.pending_break = false;
+    if (table_open()) return;  // a table that goes on across the break holds no break
     if (sections.current.kind == Break::page)
       write_block_tag(tag_section_break);
     else if (sections.current.kind == Break::column)

@@ -120,6 +120,11 @@ void reset_tables() {
   hold_table_end();
 }
 
+bool table_open() {
+  drop_closed_levels();
+  return !levels.empty();
+}
+
 bool table_cell_open() {
   drop_closed_levels();
   return !levels.empty() && block_is_open(levels.back().cell);
