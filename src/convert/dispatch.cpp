@@ -220,7 +220,8 @@ const ControlWordEntry letter_s[] = {
     {"strikedl", handle_double_strikethrough, nullptr},
     {"stylesheet", handle_stylesheet, "style sheet"},
     {"shp", handle_shape, "drawn shape"},
-    {"shprslt", handle_skip_group, nullptr},
+    {"shpgrp", handle_shape_group, nullptr},
+    {"shprslt", handle_shape_result, nullptr},
     {"sn", handle_skip_group, nullptr},
     {"sp", handle_shape_property, nullptr},
     {"sa", handle_space_after, nullptr},
@@ -367,9 +368,4 @@ bool destination_read_whole(const Word* next) {
   for (const char* name : {"\\listtable", "\\listoverridetable", "\\pn", "\\footnote"})
     if (std::strcmp(text, name) == 0) return true;
   return false;
-}
-
-MIVRA_HANDLER(handle_shape) {
-  write_comment("Drawn Shape (ignored--not implemented yet)");
-  return HandlerResult::go_on;
 }

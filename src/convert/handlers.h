@@ -5,10 +5,9 @@
 
 #include "convert/handler.h"
 
-// Handlers that do nothing, skip their group, or note a drawn shape.
+// Handlers that do nothing or skip their group.
 MIVRA_HANDLER(handle_nothing);
 MIVRA_HANDLER(handle_skip_group);
-MIVRA_HANDLER(handle_shape);
 
 // Paragraphs, breaks and special characters.
 MIVRA_HANDLER(handle_par);
@@ -94,7 +93,10 @@ MIVRA_HANDLER(handle_tc);
 MIVRA_HANDLER(handle_tcn);
 MIVRA_HANDLER(handle_xe);
 
-// Shape properties (src/convert/shape.cpp).
+// Shapes and their properties (src/convert/shape.cpp).
+MIVRA_HANDLER(handle_shape);
+MIVRA_HANDLER(handle_shape_group);
+MIVRA_HANDLER(handle_shape_result);
 MIVRA_HANDLER(handle_shape_property);
 
 // Text given twice, as ANSI and as Unicode (src/convert/unicode_escape.cpp).

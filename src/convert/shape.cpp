@@ -1,10 +1,16 @@
-// Shape properties: the pictures a shape holds.
+// Shapes: the pictures a shape holds, and its result for readers without shapes.
 #include <cstring>
+#include <unordered_set>
 
 #include "convert/handlers.h"
+#include "personality/output.h"
 #include "reader/word.h"
 
 namespace {
+
+// The \shprslt words of shapes that hold neither a picture nor text of their own: their
+// result is the only form of the shape, and it is read.
+std::unordered_set<const Word*> results_to_read;
 
 bool text_is(const Word* w, const char* text) {
   const char* s = word_text(w);
@@ -15,6 +21,13 @@ bool is_blank(const char* s) {
   for (; *s != '\0'; ++s)
     if (*s != ' ' && *s != '\t') return false;
   return true;
+}
+
+// The first word of a group after an optional \*.
+const Word* group_head(const Word* group) {
+  const Word* first = group->child;
+  if (first != nullptr && text_is(first, "\\*")) first = first->next;
+  return first;
 }
 
 // The words of a property's value group {\sv ...} among the groups after \sp; nullptr
@@ -35,12 +48,62 @@ bool value_is_picture(const Word* first) {
   return false;
 }
 
+// The shape's instance holds content of its own: a picture property, a text (\shptxt) or
+// shapes of a group. Only the instance's own groups are looked at.
+bool instance_has_content(const Word* instance) {
+  for (const Word* v = instance; v != nullptr; v = v->next) {
+    if (v->child == nullptr) continue;
+    const Word* head = group_head(v);
+    if (head == nullptr) continue;
+    if (text_is(head, "\\shptxt") || text_is(head, "\\shp") || text_is(head, "\\shpgrp"))
+      return true;
+    if (text_is(head, "\\sp") && value_is_picture(property_value(head))) return true;
+  }
+  return false;
+}
+
+// Looks at the groups after \shp or \shpgrp: the result of a shape whose instance holds
+// nothing of its own is to be read.
+void note_shape(const Word* w) {
+  const Word* instance = nullptr;
+  const Word* result = nullptr;
+  for (const Word* v = w != nullptr ? w->next : nullptr; v != nullptr; v = v->next) {
+    if (v->child == nullptr) continue;
+    const Word* head = group_head(v);
+    if (head == nullptr) continue;
+    if (text_is(head, "\\shpinst"))
+      instance = head->next;
+    else if (text_is(v->child, "\\shprslt"))
+      result = v->child;
+  }
+  if (result != nullptr && !instance_has_content(instance)) results_to_read.insert(result);
+}
+
 }  // namespace
+
+MIVRA_HANDLER(handle_shape) {
+  note_shape(w);
+  write_comment("Drawn Shape (ignored--not implemented yet)");
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_shape_group) {
+  note_shape(w);
+  return HandlerResult::go_on;
+}
+
+// \shprslt repeats the shape for readers without shapes (its picture, its text box): it
+// is skipped, but for a shape that holds nothing of its own.
+MIVRA_HANDLER(handle_shape_result) {
+  auto found = results_to_read.find(w);
+  if (found == results_to_read.end()) return HandlerResult::skip_rest;
+  results_to_read.erase(found);
+  return HandlerResult::go_on;
+}
 
 // A shape property, {\sp{\sn name}{\sv value}}: a value that is a picture (the picture of
 // a picture shape, pib; a picture fill, fillBlip; and the like) is content, written like
-// any picture; the other values are settings, not text. The shape's result, \shprslt,
-// which repeats the picture for readers without shapes, is skipped.
+// any picture; the other values are settings, not text.
 MIVRA_HANDLER(handle_shape_property) {
   return value_is_picture(property_value(w)) ? HandlerResult::go_on : HandlerResult::skip_rest;
 }
