@@ -7,7 +7,7 @@ pictures (tests/documents):
            EMF), each on a page of its own at the size the html gives, make a headless
            Chromium screenshot that is not blank.
   latex:   the latex output compiles with pdflatex, every picture it includes exists,
-           and the PDF holds a drawing for each.
+           and the PDF holds a drawing for each; a cropped picture compiles too.
 
 Usage: picture_viewers.py browser|latex PATH/TO/mivra [METAFILES_DRAWN]
 Exit status 77 (reported as skipped) when chromium, or pdflatex, is not installed, or
@@ -168,10 +168,33 @@ def latex(program):
             drawings = len(re.findall(rb"/Subtype\s*/(?:Image|Form)", pdf_file_objects(os.path.join(out, "out.pdf"))))
             if drawings < len(set(included)):
                 failures.append("%s: %d drawings in the PDF for %d pictures" % (name, drawings, len(set(included))))
+        # A cropped picture: trimmed and clipped by graphicx.
+        out = os.path.join(folder, "cropped")
+        os.makedirs(out)
+        with open(os.path.join(out, "in.rtf"), "w") as f:
+            f.write("{\\rtf1 {\\pict\\pngblip\\picwgoal300\\pichgoal150\\piccropl75\\piccropb-30 %s}}"
+                    % tiny_png(20, 10).hex())
+        subprocess.run([program, "--latex", "-o", os.path.join(out, "out.tex"), os.path.join(out, "in.rtf")],
+                       check=True, timeout=60)
+        with open(os.path.join(out, "out.tex")) as f:
+            tex = f.read()
+        run = subprocess.run(["pdflatex", "-interaction=nonstopmode", "-halt-on-error", "out.tex"],
+                             cwd=out, capture_output=True, text=True, timeout=300)
+        if "\\mivracroppedpicture{15}{12}{20}{10}{-5}{0}{pict001.png}" not in tex or run.returncode != 0:
+            failures.append("cropped picture: %s" % (run.stdout[-800:] if run.returncode else tex[-300:]))
     for f in failures:
         print("FAIL", f)
     print("%d passed, %d failed" % (1 if not failures else 0, 1 if failures else 0))
     return 1 if failures else 0
+
+
+def tiny_png(width, height):
+    """A grey PNG of that size."""
+    def chunk(kind, body):
+        return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+    rows = b"".join(b"\0" + b"\x80" * (3 * width) for _ in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
 if __name__ == "__main__":
