@@ -34,6 +34,7 @@ struct Destination {
   // links and other blocks opened inside them are ended before their end tags.
   BlockId block_mark = 0;
   BlockId lists_mark = 0;
+  std::int32_t item_indent = 0;  // the left indent of the last list item (twips)
 };
 
 struct GroupFrame {
@@ -50,6 +51,7 @@ struct Vocabulary {
   bool headings = false;
   bool lists = false;
   bool cell_blocks = false;  // paragraphs in table cells have tags of their own
+  bool continuations = false;  // paragraphs that continue a list item stand inside it
 };
 
 Vocabulary vocabulary;
@@ -97,6 +99,15 @@ void close_open_lists(Destination& d) {
   close_lists(d.lists);
 }
 
+// A paragraph outside lists that stands indented under the list item before it (at its
+// indent or deeper) continues that item, when the personality writes such paragraphs
+// inside their items.
+bool continues_item(const Destination& d, const ParagraphProperties& p, BlockKind kind) {
+  return kind == BlockKind::paragraph && vocabulary.continuations && !d.lists.empty() &&
+         block_is_open(d.lists_mark) && p.layout.left > 0 && p.layout.left >= d.item_indent &&
+         !table_cell_open();
+}
+
 }  // namespace
 
 void structure_begin_document() {
@@ -104,6 +115,7 @@ void structure_begin_document() {
   vocabulary.headings = tag_is_set(tag_heading_begin) || tag_is_set(tag_heading_end);
   vocabulary.lists = list_tags_set();
   vocabulary.cell_blocks = tag_is_set(tag_cell_block_begin) || tag_is_set(tag_cell_block_end);
+  vocabulary.continuations = tag_is_set(tag_list_item_paragraphs);
   vocabulary.active = vocabulary.paragraphs || vocabulary.headings || vocabulary.lists;
   frames.clear();
   destinations.assign(1, Destination{});
@@ -158,7 +170,8 @@ void paragraph_content() {
   ListItem item;
   const ParagraphProperties& p = paragraph_properties();
   BlockKind kind = kind_of(p, level, item);
-  if (kind != BlockKind::item) close_open_lists(d);
+  const bool continues = continues_item(d, p, kind);
+  if (kind != BlockKind::item && !continues) close_open_lists(d);
   if (kind == BlockKind::plain) {
     d.between = false;
     return;
@@ -169,6 +182,7 @@ void paragraph_content() {
       if (d.lists.empty() || !block_is_open(d.lists_mark))
         d.lists_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
       begin_list_item(d.lists, item);
+      d.item_indent = p.layout.left;
       break;
     case BlockKind::heading: {
       if (last_heading_level > 0 && level > last_heading_level + 1) level = last_heading_level + 1;
@@ -189,8 +203,10 @@ void paragraph_content() {
       d.in_cell = table_cell_open() && vocabulary.cell_blocks;
       // Paragraphs in table cells with their own tags take their layout through their own.
       const Tag with_layout = d.in_cell ? tag_cell_layout_begin : tag_paragraph_layout_begin;
+      // A paragraph that continues a list item is placed by its list, as the item is.
       std::string layout;
-      if (tag_is_set(with_layout)) layout = layout_text(p.layout);
+      if (tag_is_set(with_layout))
+        layout = continues ? layout_text_without_indents(p.layout) : layout_text(p.layout);
       if (!layout.empty())
         write_tag(with_layout, {alignment_name(p.alignment), layout.c_str()});
       else
