@@ -76,6 +76,28 @@ imagelink_end
 \t>
 """
 
+# Tables on their grids, loaded on top of the personality above with "-t grid".
+GRID_PERSONALITY = """\
+table_layout_begin
+\t<grid %2>
+table_layout_end
+\t</grid>
+table_layout_row_begin
+\t<r>
+table_layout_row_end
+\t</r>
+table_layout_cell_begin
+\t<c
+table_layout_colspan
+\t %1
+table_layout_cell_content
+\t>
+table_layout_cell_end
+\t</c>
+table_layout_covered_cell
+\t<v>
+"""
+
 BANNER = rb"<!-- Translation from RTF performed by Mivra, version [^\n]*? -->"
 HEAD = rb"\A<doc>" + BANNER + rb"<body>"
 TAIL = rb"</body></doc>\Z"
@@ -217,6 +239,21 @@ def cases():
     yield Case("100,000 cells in a table group",
                lambda: b"{\\rtf1 \\intbl{" + b"x\\cell " * 100_000 + b"}}",
                stdout=shape(rb"<table><tr><td>\[x\]</td>(?:<td>\[x\]</td>){99999}</tr></table>"))
+    # Every row has a layout of its own but shares its last boundary with the others: the
+    # grid grows to its bound of columns, then a new table begins.
+    yield Case("10,000 rows of different layouts on grids",
+               lambda: b"{\\rtf1 " + b"".join(
+                   b"\\trowd\\cellx%d\\cellx%d\\cellx20000\\pard\\intbl x\\cell y\\cell z\\cell\\row "
+                   % (1 + i % 9973, 10000 + i % 9973) for i in range(10_000)) + b"}",
+               args=["-t", "grid"],
+               stdout=shape(rb"(?:<grid \d+>(?:<r>(?:<c(?: \d+)?>(?:\[[xyz]\])?</c>)+</r>)+</grid>)+"))
+    # A definition of 100,000 cells, then 10,000 rows of one cell each: a row takes the
+    # first 64 definitions, so each row writes at most 64 cells.
+    yield Case("10,000 rows under a definition of 100,000 cells",
+               lambda: (b"{\\rtf1 \\trowd" + b"".join(b"\\cellx%d" % (i + 1) for i in range(100_000))
+                        + b"\\pard\\intbl " + b"x\\cell\\row " * 10_000 + b"}"),
+               args=["-t", "grid"],
+               stdout=shape(rb"<grid 64>(?:<r><c>\[x\]</c>(?:<c></c>){63}</r>){10000}</grid>"))
     for tail in (b"\\'", b"\\'4", b"\\", b"\\u", b"\\u8364", b"{\\*"):
         yield Case("%s at end of input" % tail.decode(),
                    (lambda t: lambda: b"{\\rtf1 x" + t)(tail),
@@ -260,6 +297,8 @@ def run(program, case, timeout):
         with open(os.path.join(workdir, "tags"), "w") as f:
             f.write(PERSONALITY)
         data = case.make_input()
+        with open(os.path.join(workdir, "grid"), "w") as f:
+            f.write(GRID_PERSONALITY)
         with open(os.path.join(workdir, "input.rtf"), "wb") as f:
             f.write(data)
         argv = [program, "-P", workdir, "-t", "tags"] + case.args + ["input.rtf"]

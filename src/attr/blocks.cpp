@@ -12,6 +12,7 @@ struct OpenBlock {
   Tag end;
   bool has_end_argument;
   std::string end_argument;
+  BlockClosed closed = nullptr;
 };
 
 std::vector<OpenBlock> open_blocks;
@@ -30,7 +31,9 @@ void close_from(std::size_t position) {
   while (open_blocks.size() > position) {
     OpenBlock block = std::move(open_blocks.back());
     open_blocks.pop_back();
-    if (block.has_end_argument)
+    if (block.closed != nullptr)
+      block.closed(block.id);
+    else if (block.has_end_argument)
       write_tag(block.end, {block.end_argument.c_str()});
     else
       write_tag(block.end);
@@ -44,7 +47,13 @@ BlockId open_block(Tag begin, Tag end, std::initializer_list<const char*> args,
   suspend_attributes();
   write_tag(begin, args);
   open_blocks.push_back({++last_id, end, end_argument != nullptr,
-                         end_argument != nullptr ? end_argument : ""});
+                         end_argument != nullptr ? end_argument : "", nullptr});
+  return last_id;
+}
+
+BlockId open_silent_block(BlockClosed closed) {
+  suspend_attributes();
+  open_blocks.push_back({++last_id, tag_count, false, std::string(), closed});
   return last_id;
 }
 

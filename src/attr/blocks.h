@@ -16,6 +16,10 @@ using BlockId = std::uint64_t;  // 0 is no block
 // end is written with end (and end_argument, when given).
 BlockId open_block(Tag begin, Tag end, std::initializer_list<const char*> args = {},
                    const char* end_argument = nullptr);
+// A block that writes no tags and calls closed with its id when it ends (however it
+// ends), after the blocks inside it have ended.
+using BlockClosed = void (*)(BlockId id);
+BlockId open_silent_block(BlockClosed closed);
 // Ends the block and every block opened inside it, innermost first. Nothing when the
 // block is not open.
 void close_block(BlockId id);

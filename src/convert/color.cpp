@@ -124,6 +124,12 @@ void reset_color_table() {
   color_table.shrink_to_fit();
 }
 
+bool color_entry(std::int32_t index, ColorEntry& out) {
+  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
+  out = color_table[static_cast<std::size_t>(index)];
+  return true;
+}
+
 MIVRA_HANDLER(handle_colortbl) {
   (void)alignment, (void)has_param, (void)param;
   if (w != nullptr && w->next != nullptr) read_color_table(w->next);

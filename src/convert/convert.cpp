@@ -23,6 +23,7 @@
 #include "convert/picture.h"
 #include "convert/section.h"
 #include "convert/state.h"
+#include "convert/table_def.h"
 #include "convert/unicode_escape.h"
 #include "driver/diag.h"
 #include "driver/options.h"
@@ -40,6 +41,7 @@ struct GroupWalk {
   // Paragraph properties, inherited from the enclosing group.
   Alignment alignment = align_left;
   std::int32_t table_depth = 0;  // 0 outside tables, 1 in a table, more in nested tables
+  bool nested_table_props = false;  // in a nested table's properties group
   std::FILE* picture_file = nullptr;
   // Links begun in this group (by a hyperlink field), ended when the group ends.
   std::int32_t open_links = 0;
@@ -73,6 +75,7 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
     walk.alignment = outer.alignment;
     walk.table_depth = outer.table_depth;
     walk.hidden = outer.hidden;
+    walk.nested_table_props = outer.nested_table_props;
   }
   walks.push_back(walk);
   structure_group_entered();
@@ -169,9 +172,41 @@ bool table_end_word(GroupWalk& walk, const char* n) {
   return true;
 }
 
+// The words of row definitions (\\trowd, \\cellx, cell and row borders ...), read for the
+// table grid; the dispatcher sees them too.
+void row_definition_words(const GroupWalk& walk, const char* n) {
+  // Only \\cl..., \\cellx, \\chbrdr, \\tr..., \\brdr..., \\box and \\pg... can be such words.
+  switch (n[0]) {
+    case 'c':
+      if (n[1] != 'l' && n[1] != 'e' && n[1] != 'h') return;
+      break;
+    case 't':
+    case 'b':
+      if (n[1] != 'r' && n[1] != 'o') return;
+      break;
+    case 'p':
+      if (n[1] != 'g') return;
+      break;
+    default:
+      return;
+  }
+  char name[32];
+  std::size_t length = 0;
+  while (n[length] != '\0' && n[length] != '-' && (n[length] < '0' || n[length] > '9')) {
+    if (length + 1 == sizeof name) return;
+    name[length] = n[length];
+    ++length;
+  }
+  name[length] = '\0';
+  bool has_param = n[length] != '\0';
+  std::int32_t param = has_param ? read_parameter(n + length) : 0;
+  row_definition_word(name, has_param, param, walk.table_depth, walk.nested_table_props);
+}
+
 // The control words the walk handles itself: alignment, paragraph defaults, table
 // paragraphs, cell and row ends. Returns false for every other word.
 bool walk_own_word(GroupWalk& walk, const char* n) {
+  row_definition_words(walk, n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {
@@ -202,8 +237,13 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       walk.table_depth = depth;
       return true;
     }
-    case 'c':
     case 'n':
+      if (is_exactly(n, "nesttableprops")) {
+        walk.nested_table_props = true;
+        return true;
+      }
+      return table_end_word(walk, n);
+    case 'c':
     case 'r':
       return table_end_word(walk, n);
     case 'v': {

@@ -149,7 +149,8 @@ MIVRA_HANDLER(handle_field) {
 MIVRA_HANDLER(handle_destination) {
   const Word* next = w->next;
   if (next != nullptr && (text_is(next, "\\shppict") || text_is(next, "\\bkmkstart") ||
-                          text_is(next, "\\shpinst") || text_is(next, "\\defchp")))
+                          text_is(next, "\\shpinst") || text_is(next, "\\defchp") ||
+                          text_is(next, "\\nesttableprops")))
     return HandlerResult::go_on;
   return HandlerResult::skip_rest;
 }

@@ -3,6 +3,8 @@
 // opened with the first text that needs them, wherever groups begin or end.
 #include <climits>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "attr/blocks.h"
@@ -10,7 +12,10 @@
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/section.h"
+#include "convert/table_def.h"
+#include "convert/table_grid.h"
 #include "convert/table_hold.h"
+#include "convert/table_write.h"
 #include "driver/options.h"
 #include "personality/output.h"
 
@@ -23,9 +28,84 @@ struct TableLevel {
   BlockId cell;
   std::int32_t rows_ended;          // rows of the table ended so far
   std::int32_t cells_in_first_row;  // for the rule under a header row
+  // A table written on its grid is captured: its cells' output is kept until the table
+  // ends, since the grid and the row definitions may come after the text.
+  struct Capture {
+    std::string text;                 // the cells' output
+    std::string* previous = nullptr;  // the output target before the table
+    std::vector<CapturedRow> rows;
+    CapturedRow row;                  // the row being captured
+    std::size_t cell_begin = 0;
+    bool nested = false;
+  };
+  std::unique_ptr<Capture> capture;  // null: written as it comes
 };
 
 std::vector<TableLevel> levels;  // outermost table first
+
+TableLevel* level_of_block(BlockId TableLevel::*which, BlockId id) {
+  for (std::size_t i = levels.size(); i-- > 0;)
+    if (levels[i].*which == id) return &levels[i];
+  return nullptr;
+}
+
+std::size_t captured_size(TableLevel::Capture& c) {
+  out_flush();
+  return c.text.size();
+}
+
+void captured_cell_ended(BlockId id) {
+  TableLevel* level = level_of_block(&TableLevel::cell, id);
+  if (level == nullptr || !level->capture) return;
+  TableLevel::Capture& c = *level->capture;
+  c.row.cells.push_back({c.cell_begin, captured_size(c)});
+}
+
+void captured_row_ended(BlockId id) {
+  TableLevel* level = level_of_block(&TableLevel::row, id);
+  if (level == nullptr || !level->capture) return;
+  TableLevel::Capture& c = *level->capture;
+  auto depth = static_cast<int>(level - levels.data()) + 1;
+  c.row.def = row_definition(depth);
+  c.rows.push_back(std::move(c.row));
+  c.row = CapturedRow{};
+}
+
+void captured_table_ended(BlockId id) {
+  TableLevel* level = level_of_block(&TableLevel::table, id);
+  if (level == nullptr || !level->capture) return;
+  std::unique_ptr<TableLevel::Capture> c = std::move(level->capture);
+  std::string* current = out_divert(c->previous);
+  write_grid_tables(c->text, c->rows, c->nested);
+  // Output taken elsewhere in between (and not given back) goes back there.
+  if (current != &c->text) out_divert(current);
+}
+
+void open_table(std::size_t depth) {
+  if (!table_layout_wanted()) {
+    if (depth == 0) hold_table_begin();
+    levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0, nullptr});
+    return;
+  }
+  auto capture = std::make_unique<TableLevel::Capture>();
+  capture->nested = depth > 0;
+  capture->previous = out_divert(&capture->text);
+  levels.push_back({open_silent_block(captured_table_ended), 0, 0, 0, 0, std::move(capture)});
+}
+
+void open_row(TableLevel& level) {
+  level.row = level.capture ? open_silent_block(captured_row_ended)
+                            : open_block(tag_table_row_begin, tag_table_row_end);
+}
+
+void open_cell(TableLevel& level) {
+  if (!level.capture) {
+    level.cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+    return;
+  }
+  level.cell = open_silent_block(captured_cell_ended);
+  level.capture->cell_begin = captured_size(*level.capture);
+}
 
 // Forgets the levels whose table some enclosing block has ended.
 void drop_closed_levels() {
@@ -43,7 +123,7 @@ void close_levels_deeper_than(std::size_t depth) {
 // tables): one table_rule_cell for each cell of the row, then table_rule_end.
 // A held table gets its rule when it ends.
 void write_header_rule(const TableLevel& level, bool held) {
-  if (held || level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
+  if (held || level.capture || level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
   for (std::int32_t i = 0; i < level.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
   write_tag(tag_table_rule_end);
 }
@@ -64,19 +144,18 @@ void settle_tables(int depth) {
       if (i == 0) settle_page();  // the page header, the section's break and columns first
       close_blocks_inside(i == 0 ? section_block() : levels[i - 1].cell);
       start_body();
-      if (i == 0) hold_table_begin();
-      levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0});
+      open_table(i);
     }
     TableLevel& level = levels[i];
     if (!block_is_open(level.row)) {
       structure_close();
       close_blocks_inside(level.table);
-      level.row = open_block(tag_table_row_begin, tag_table_row_end);
+      open_row(level);
     }
     if (!block_is_open(level.cell)) {
       structure_close();
       close_blocks_inside(level.row);
-      level.cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+      open_cell(level);
       if (i == 0) held_cell_opened();
     }
   }
@@ -118,6 +197,7 @@ void end_table_row(int depth) {
 void reset_tables() {
   levels.clear();
   hold_table_end();
+  reset_row_definitions();
 }
 
 bool table_open() {

@@ -1,0 +1,213 @@
+#include "convert/table_def.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// Deeper levels share the deepest one's definitions.
+constexpr int max_levels = 8;
+// A row keeps the first definitions of its cells; later \cellx words are dropped.
+constexpr std::size_t max_defined_cells = 64;
+
+struct LevelDefs {
+  RowDef row;       // the definition rows end with
+  CellDef pending;  // properties of the next \cellx
+  Border* border = nullptr;  // the border the border words describe, if any
+  std::shared_ptr<const RowDef> snapshot;  // the row definition as rows last took it
+  bool changed = true;                     // since the snapshot
+};
+
+LevelDefs levels[max_levels];
+int border_level = -1;  // the level of levels[].border
+
+LevelDefs& level_of(int depth) {
+  if (depth < 1) depth = 1;
+  if (depth > max_levels) depth = max_levels;
+  return levels[depth - 1];
+}
+
+bool is(const char* name, const char* word) { return std::strcmp(name, word) == 0; }
+
+// The border kind a \brdr... word names; false when the word names none.
+bool border_kind_word(const char* kind, BorderKind& out) {
+  struct Entry {
+    const char* name;
+    BorderKind kind;
+  };
+  static const Entry entries[] = {
+      {"s", BorderKind::solid},        {"th", BorderKind::solid},       {"sh", BorderKind::solid},
+      {"hair", BorderKind::solid},     {"wavy", BorderKind::solid},     {"db", BorderKind::dbl},
+      {"wavydb", BorderKind::dbl},     {"triple", BorderKind::dbl},     {"dot", BorderKind::dotted},
+      {"dash", BorderKind::dashed},    {"dashsm", BorderKind::dashed},  {"dashd", BorderKind::dashed},
+      {"dashdd", BorderKind::dashed},  {"dashdotstr", BorderKind::dashed},
+      {"emboss", BorderKind::ridge},   {"engrave", BorderKind::groove}, {"outset", BorderKind::outset},
+      {"inset", BorderKind::inset},    {"frame", BorderKind::solid},    {"none", BorderKind::none},
+      {"nil", BorderKind::none},
+  };
+  for (const Entry& e : entries) {
+    if (is(kind, e.name)) {
+      out = e.kind;
+      return true;
+    }
+  }
+  // The thick-thin families (\brdrtnthsg, \brdrthtnlg ...) are double lines.
+  if (std::strncmp(kind, "tnth", 4) == 0 || std::strncmp(kind, "thtn", 4) == 0) {
+    out = BorderKind::dbl;
+    return true;
+  }
+  return false;
+}
+
+void start_border(LevelDefs& level, int depth, Border& border) {
+  border = Border{};
+  border.set = true;
+  level.border = &border;
+  border_level = depth;
+}
+
+int side_of(char c) {
+  switch (c) {
+    case 't': return side_top;
+    case 'l': return side_left;
+    case 'b': return side_bottom;
+    case 'r': return side_right;
+    case 'h': return 4;
+    case 'v': return 5;
+    default: return -1;
+  }
+}
+
+bool cell_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
+  CellDef& cell = level.pending;
+  if (is(name, "cellx")) {
+    cell.right = param;
+    if (level.row.cells.size() < max_defined_cells) level.row.cells.push_back(cell);
+    cell = CellDef{};
+    level.border = nullptr;
+    return true;
+  }
+  if (std::strncmp(name, "clbrdr", 6) == 0) {
+    int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
+    if (side < 0 || side > side_right) return false;
+    start_border(level, depth, cell.sides[side]);
+    return true;
+  }
+  if (is(name, "clmgf")) cell.horizontal = Merge::first;
+  else if (is(name, "clmrg")) cell.horizontal = Merge::merged;
+  else if (is(name, "clvmgf")) cell.vertical = Merge::first;
+  else if (is(name, "clvmrg")) cell.vertical = Merge::merged;
+  else if (is(name, "clcbpat")) cell.background = param;
+  else if (is(name, "clcfpat")) cell.foreground = param;
+  else if (is(name, "clshdng")) cell.shading = param;
+  else if (is(name, "clvertalt")) cell.valign = VerticalAlign::top;
+  else if (is(name, "clvertalc")) cell.valign = VerticalAlign::center;
+  else if (is(name, "clvertalb")) cell.valign = VerticalAlign::bottom;
+  else return false;
+  return true;
+}
+
+bool row_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
+  RowDef& row = level.row;
+  if (is(name, "trowd")) {
+    row = RowDef{};
+    level.pending = CellDef{};
+    level.border = nullptr;
+  } else if (is(name, "trleft")) {
+    row.left = param;
+  } else if (is(name, "trgaph")) {
+    row.gap = param;
+  } else if (is(name, "trql")) {
+    row.align = RowAlign::left;
+  } else if (is(name, "trqc")) {
+    row.align = RowAlign::center;
+  } else if (is(name, "trqr")) {
+    row.align = RowAlign::right;
+  } else if (is(name, "trwWidth")) {
+    row.width = param;
+  } else if (is(name, "trftsWidth")) {
+    row.width_unit = param;
+  } else if (std::strncmp(name, "trbrdr", 6) == 0) {
+    int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
+    if (side < 0) return false;
+    start_border(level, depth, row.sides[side]);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void border_word(const char* name, std::int32_t param) {
+  if (border_level < 0) return;
+  Border* border = level_of(border_level).border;
+  if (border == nullptr) return;
+  BorderKind kind;
+  if (is(name, "brdrw")) {
+    border->width = param < 0 ? 0 : param;
+  } else if (is(name, "brdrcf")) {
+    border->color = param;
+  } else if (border_kind_word(name + 4, kind)) {
+    border->kind = kind;
+    if (is(name, "brdrth") && border->width < 30) border->width = 30;
+  } else if (is(name, "brdrt") || is(name, "brdrb") || is(name, "brdrl") || is(name, "brdrr") ||
+             is(name, "brdrbar") || is(name, "brdrbtw")) {
+    // A paragraph's border: the words after it describe that border, not a cell's.
+    level_of(border_level).border = nullptr;
+  }
+}
+
+bool definition_word(const char* name, std::int32_t param, int depth) {
+  switch (name[0]) {
+    case 'c':
+      if (is(name, "chbrdr")) {
+        if (border_level >= 0) level_of(border_level).border = nullptr;
+        return false;
+      }
+      return cell_word(level_of(depth), depth, name, param);
+    case 't':
+      return row_word(level_of(depth), depth, name, param);
+    case 'b':
+      if (std::strncmp(name, "brdr", 4) == 0) {
+        border_word(name, param);
+        return true;
+      }
+      if (is(name, "box") && border_level >= 0) level_of(border_level).border = nullptr;
+      return false;
+    case 'p':
+      // Page borders (\pgbrdrt ...) describe no cell.
+      if (std::strncmp(name, "pgbrdr", 6) == 0 && border_level >= 0)
+        level_of(border_level).border = nullptr;
+      return false;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<const RowDef> row_definition(int depth) {
+  LevelDefs& level = level_of(depth);
+  if (level.changed || !level.snapshot) {
+    level.snapshot = std::make_shared<const RowDef>(level.row);
+    level.changed = false;
+  }
+  return level.snapshot;
+}
+
+void reset_row_definitions() {
+  for (LevelDefs& level : levels) level = LevelDefs{};
+  border_level = -1;
+}
+
+bool row_definition_word(const char* name, bool has_param, std::int32_t param, int depth,
+                         bool in_nested_props) {
+  if (!has_param) param = 0;
+  // Nested tables keep their definitions in their properties group; every other
+  // definition is the top level's.
+  depth = in_nested_props ? (depth < 2 ? 2 : depth) : 1;
+  bool taken = definition_word(name, param, depth);
+  if (taken) level_of(depth).changed = true;
+  if (taken && border_level >= 0) level_of(border_level).changed = true;
+  return taken;
+}
+

@@ -1,0 +1,15 @@
+// Writes captured tables on their grids through the table layout tags: column widths,
+// cells with their spans, borders, shading and vertical alignment, and rules where the
+// document draws borders between rows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/table_grid.h"
+
+// True when the personality writes tables on their grids (it sets table_layout_cell_begin).
+bool table_layout_wanted();
+// Writes the tables of the captured rows; text holds the cells' output. nested: the
+// tables stand in a cell of another table.
+void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& rows, bool nested);
