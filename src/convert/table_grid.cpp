@@ -148,6 +148,34 @@ void place_row(const std::vector<CapturedRow>& rows, std::int32_t row_index, con
   above.swap(here);
 }
 
+// Grid columns in which no cell begins (their boundary is one that merged cells cover in
+// every row) join the column before them.
+void drop_unstarted_columns(GridTable& table) {
+  std::size_t columns = table.bounds.size();
+  std::vector<char> starts(columns, 0);
+  for (const GridRow& row : table.rows)
+    for (const PlacedCell& cell : row.cells) starts[static_cast<std::size_t>(cell.column)] = 1;
+  if (columns > 0) starts[0] = 1;
+  std::vector<std::int32_t> index(columns);
+  std::vector<std::int64_t> bounds;
+  bounds.reserve(columns);
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (starts[c]) bounds.push_back(table.bounds[c]);
+    else bounds.back() = table.bounds[c];
+    index[c] = static_cast<std::int32_t>(bounds.size()) - 1;
+  }
+  if (bounds.size() == columns) return;
+  for (GridRow& row : table.rows) {
+    for (PlacedCell& cell : row.cells) {
+      std::int32_t first = index[static_cast<std::size_t>(cell.column)];
+      std::int32_t last = index[static_cast<std::size_t>(cell.column + cell.span - 1)];
+      cell.column = first;
+      cell.span = last - first + 1;
+    }
+  }
+  table.bounds.swap(bounds);
+}
+
 }  // namespace
 
 std::vector<GridTable> build_grid(const std::vector<CapturedRow>& rows) {
@@ -195,6 +223,7 @@ std::vector<GridTable> build_grid(const std::vector<CapturedRow>& rows) {
     std::vector<Origin> above(table.bounds.size());
     for (std::size_t r = s.first; r < s.first + s.count; ++r)
       place_row(rows, static_cast<std::int32_t>(r), bounds[r], table, above);
+    drop_unstarted_columns(table);
     tables.push_back(std::move(table));
   }
   return tables;
