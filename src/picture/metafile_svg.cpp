@@ -141,6 +141,21 @@ bool wmf_to_svg(const unsigned char* data, std::size_t size, std::string& svg) {
     ok = wmf_play(api, 0, &box) == wmf_E_None;
   }
   wmf_api_destroy(api);
+  // The SVG device fills at half opacity whenever the background mode is transparent,
+  // which Windows programs set for nearly every drawing; that mode concerns only the
+  // gaps of hatches and text, so a fill is drawn as the metafile gives it.
+  const std::string half = "fill-opacity:0.5; ";
+  for (std::size_t at = svg.find(half); at != std::string::npos; at = svg.find(half, at))
+    svg.replace(at, half.size(), "fill-opacity:1.0; ");
+  // Its polylines carry no fill, and SVG fills them black by default: a line drawn round a
+  // legend would cover it.
+  for (std::size_t at = svg.find("<polyline "); at != std::string::npos;
+       at = svg.find("<polyline ", at + 1)) {
+    const std::size_t end = svg.find('>', at);
+    const std::size_t style = svg.find("style=\"", at);
+    if (end == std::string::npos || style == std::string::npos || style > end) continue;
+    if (svg.compare(style + 7, 5, "fill:") != 0) svg.insert(style + 7, "fill:none; ");
+  }
   return ok && !svg.empty();
 }
 #else

@@ -283,6 +283,8 @@ TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
   EXPECT_NE(svg.find("width=\"200\" height=\"50\""), std::string::npos);
   EXPECT_NE(svg.find("<path"), std::string::npos) << svg;  // it draws something
+  // in solid black, as a word processor does (its background mode is transparent)
+  EXPECT_NE(svg.find("fill-opacity:1.0; fill-rule:evenodd; fill:black"), std::string::npos);
   EXPECT_EQ(conversion_state.picture_number, 2);
 }
 
