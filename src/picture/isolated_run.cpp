@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,9 @@ std::size_t address_space_in_use() {
 // In the child: no terminal output, no core file, bounded resources (the memory limit
 // counts from what the child holds as a copy of its parent).
 void prepare_child(const IsolationLimits& limits) {
+  // The parent's handlers (which remove its unfinished output file) are not the child's.
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ})
+    std::signal(signal_number, SIG_DFL);
   int null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   if (null_fd >= 0) {
     dup2(null_fd, STDIN_FILENO);
