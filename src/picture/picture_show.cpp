@@ -150,9 +150,8 @@ std::string metafile_svg(const std::string& path, PictureFormat format) {
   return ok ? svg : std::string();
 }
 
-void warn_unconverted(const std::string& path, const char* target) {
-  std::string message = "picture '" + path + "' could not be converted to " + target +
-                        "; the original is linked";
+void warn_unconverted(const std::string& path, const char* target, const char* instead) {
+  std::string message = "picture '" + path + "' could not be converted to " + target + "; " + instead;
   report_warning(message.c_str());
 }
 
@@ -167,7 +166,7 @@ std::string write_svg(const std::string& path, PictureFormat format, const Pictu
     sized = picture_display_box(geometry, true, std::lround(own.width), std::lround(own.height), box);
   if (ok && sized) ok = frame_svg(svg, box.image_width, box.image_height, framed, own);
   if (!ok) {
-    warn_unconverted(path, "SVG");
+    warn_unconverted(path, "SVG", "the original is linked");
     return {};
   }
   int fd = -1;
@@ -176,7 +175,7 @@ std::string write_svg(const std::string& path, PictureFormat format, const Pictu
   if (fd >= 0 && close(fd) != 0) written = false;
   if (!written) {
     if (!svg_path.empty()) unlink(svg_path.c_str());
-    warn_unconverted(path, "SVG");
+    warn_unconverted(path, "SVG", "the original is linked");
     return {};
   }
   return svg_path;
@@ -204,7 +203,7 @@ std::string write_pdf(const std::string& svg_path) {
   struct stat info;
   if (!ok || stat(pdf_path.c_str(), &info) != 0 || info.st_size == 0) {
     unlink(pdf_path.c_str());
-    warn_unconverted(svg_path, "PDF");
+    warn_unconverted(svg_path, "PDF", "it is named, not included");
     return {};
   }
   return pdf_path;
