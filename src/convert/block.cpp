@@ -108,6 +108,21 @@ bool continues_item(const Destination& d, const ParagraphProperties& p, BlockKin
          !table_cell_open();
 }
 
+// A paragraph without content is a blank line in a word processor: written as one when
+// the personality sets empty_paragraph, but not between list items (the list goes on),
+// in a table row that stands on one line, nor in a page header or footer (whose blank
+// lines are the page's margin).
+void write_empty_paragraph(const ParagraphProperties& p) {
+  if (!tag_is_set(tag_empty_paragraph) || page_furniture_open()) return;
+  Destination& d = destination();
+  if (!d.lists.empty() && block_is_open(d.lists_mark)) return;
+  settle_table_structure();
+  if (table_is_held() && table_cell_open()) return;
+  suspend_attributes();
+  write_tag(tag_empty_paragraph, {alignment_name(p.alignment)});
+  d.between = true;
+}
+
 }  // namespace
 
 void structure_begin_document() {
@@ -229,7 +244,9 @@ bool paragraph_end() {
   }
   int level = 0;
   ListItem item;
-  return kind_of(paragraph_properties(), level, item) == BlockKind::plain;
+  BlockKind kind = kind_of(paragraph_properties(), level, item);
+  if (kind == BlockKind::paragraph) write_empty_paragraph(paragraph_properties());
+  return kind == BlockKind::plain;
 }
 
 void block_close() {
