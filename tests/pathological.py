@@ -98,6 +98,48 @@ table_layout_covered_cell
 \t<v>
 """
 
+# The page's tags, loaded on top of the personality above with "-t page".
+PAGE_PERSONALITY = """\
+paragraph_block_begin
+\t<p>
+paragraph_block_end
+\t</p>
+paragraph_layout_begin
+\t<p %|%>
+layout_left_indent
+\tl%;
+layout_right_indent
+\tr%;
+layout_first_indent
+\tf%;
+layout_space_before
+\tb%;
+layout_space_after
+\ta%;
+layout_line_multiple
+\tm%;
+layout_background
+\tg%;
+empty_paragraph
+\t<e>
+page_header_begin
+\t<h>
+page_header_end
+\t</h>
+page_footer_begin
+\t<F>
+page_footer_end
+\t</F>
+section_break
+\t<S>
+column_break
+\t<C>
+section_columns_begin
+\t<cols%>
+section_columns_end
+\t</cols>
+"""
+
 BANNER = rb"<!-- Translation from RTF performed by Mivra, version [^\n]*? -->"
 HEAD = rb"\A<doc>" + BANNER + rb"<body>"
 TAIL = rb"</body></doc>\Z"
@@ -276,6 +318,21 @@ def cases():
     yield Case("\\bin with a count far past the end of input",
                lambda: b"{\\rtf1 x{\\pict\\bin9999999999999999999999 {}}",
                stdout=shape(rb"\[x\].*"))
+    yield Case("100,000 sections with headers, footers, columns and column breaks",
+               lambda: (b"{\\rtf1 " + b"{\\header h}{\\footerf f}\\titlepg x\\column y\\sect\\sectd\\cols3 "
+                        * 100_000 + b"}"),
+               args=["-t", "page"],
+               stdout=shape(rb"<h><p>\[h\]</p></h><p>\[x\]</p><C><p>\[y\]</p>"
+                            rb"(?:<S><cols3><p>\[x\]</p><C><p>\[y\]</p></cols>){99999}<F><p>\[f\]</p></F>"))
+    yield Case("headers in headers 100,000 deep",
+               lambda: b"{\\rtf1 " + b"{\\header x" * 100_000 + b"}" * 100_000 + b"}",
+               args=["-t", "page"], stdout=shape(rb"<h><p>\[x\]</p></h>"))
+    yield Case("200,000 paragraphs with indents, spacing, line spacing and shading",
+               lambda: (b"{\\rtf1{\\colortbl;\\red0\\green0\\blue0;}"
+                        + b"\\pard\\li720\\fi-360\\ri-2147483648\\sb120\\sa99999999\\sl276\\slmult1"
+                          b"\\cbpat1 x\\par\\par " * 200_000 + b"}"),
+               args=["-t", "page"],
+               stdout=shape(rb"(?:<p left\|l36;r-1584;f-18;b6;a1584;m1.15;g#000000;>\[x\]</p><e>){200000}"))
     every_byte = bytes(range(256))
     yield Case("all 256 byte values",
                lambda: b"{\\rtf1 " + every_byte * 64 + b"}" + every_byte,
@@ -299,6 +356,8 @@ def run(program, case, timeout):
         data = case.make_input()
         with open(os.path.join(workdir, "grid"), "w") as f:
             f.write(GRID_PERSONALITY)
+        with open(os.path.join(workdir, "page"), "w") as f:
+            f.write(PAGE_PERSONALITY)
         with open(os.path.join(workdir, "input.rtf"), "wb") as f:
             f.write(data)
         argv = [program, "-P", workdir, "-t", "tags"] + case.args + ["input.rtf"]

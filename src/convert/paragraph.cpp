@@ -64,6 +64,8 @@ MIVRA_HANDLER(handle_page) {
 MIVRA_HANDLER(handle_sect) {
   end_links_here();
   structure_close();
+  // In a note, header or footer a section mark only ends the paragraph.
+  if (structure_in_note() && blocks_carry_alignment()) return HandlerResult::go_on;
   settle_table_structure();  // a section's tables end with it
   // With paragraph blocks the paragraph has ended; without them the mark still ends it.
   if (section_ends() && blocks_carry_alignment()) return HandlerResult::go_on;

@@ -95,7 +95,7 @@ MIVRA_HANDLER(handle_section_break_kind) {
 // \column: a column break inside the section.
 MIVRA_HANDLER(handle_column) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  if (!tag_is_set(tag_column_break)) return HandlerResult::go_on;
+  if (!tag_is_set(tag_column_break) || structure_in_note()) return HandlerResult::go_on;
   block_close();
   settle_table_structure();
   write_block_tag(tag_column_break);
