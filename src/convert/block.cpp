@@ -80,7 +80,7 @@ int heading_level_of(const ParagraphProperties& p) {
 BlockKind kind_of(const ParagraphProperties& p, int& level, ListItem& item) {
   // A row of a held (pipe) table stands on one line: headings and list items in its cells,
   // whose tags begin and end lines, are written as the cells' plain paragraphs.
-  if (table_is_held() && table_cell_open())
+  if (pipe_table_cell_open())
     return vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
   if (vocabulary.headings) {
     level = heading_level_of(p);

@@ -24,6 +24,7 @@
 #include "convert/section.h"
 #include "convert/state.h"
 #include "convert/table_def.h"
+#include "convert/table_write.h"
 #include "convert/unicode_escape.h"
 #include "driver/diag.h"
 #include "driver/options.h"
@@ -471,6 +472,7 @@ void convert_document(Word* root, const std::string* read_ahead_language) {
   s.in_header = true;
   s.body_started = false;
   reset_tables();
+  reset_grid_tables();
   reset_decoder();
   // A document without any word converts as an empty document.
   structure_begin_document();

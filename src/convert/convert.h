@@ -48,4 +48,7 @@ void end_table_cell(int depth);  // \cell (depth 1) and \nestcell
 void end_table_row(int depth);   // \row (depth 1) and \nestrow
 void reset_tables();
 bool table_cell_open();  // the output stands in a table cell
+// The output stands in a cell of a pipe table (a personality with the header rule tags),
+// held or captured, whose rows stand on one line each.
+bool pipe_table_cell_open();
 bool table_open();       // ... or in a table

@@ -42,7 +42,7 @@ MIVRA_HANDLER(handle_par) {
 // A line break inside the paragraph: its own tag when the personality tells the two apart.
 // In a held (pipe) table a cell stays on its row's line: the break becomes a space.
 MIVRA_HANDLER(handle_line) {
-  if (table_is_held() && table_cell_open()) {
+  if (pipe_table_cell_open()) {
     begin_content();
     out_char(' ');
     return HandlerResult::go_on;

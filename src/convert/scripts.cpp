@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "convert/page_furniture.h"
+#include "convert/table_write.h"
 #include "personality/output.h"
 
 namespace {
@@ -52,7 +53,8 @@ unsigned scripts_in(const std::string& text) {
 
 void scripts_hold_output() {
   if (holding || !(tag_is_set(tag_script_cyrillic) || tag_is_set(tag_script_greek) ||
-                   tag_is_set(tag_script_cjk) || tag_is_set(tag_page_furniture_preamble)))
+                   tag_is_set(tag_script_cjk) || tag_is_set(tag_page_furniture_preamble) ||
+                   tag_is_set(tag_table_layout_preamble)))
     return;
   held.clear();
   held_previous = out_divert(&held);
@@ -68,6 +70,7 @@ void scripts_release_output() {
   if (used & script_set_greek) write_tag(tag_script_greek);
   if (used & script_set_cjk) write_tag(tag_script_cjk);
   if (page_furniture_written()) write_tag(tag_page_furniture_preamble);
+  if (grid_tables_written()) write_tag(tag_table_layout_preamble);
   out_write(held.data(), held.size());
   std::string().swap(held);
 }

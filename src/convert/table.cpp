@@ -205,6 +205,11 @@ bool table_open() {
   return !levels.empty();
 }
 
+bool pipe_table_cell_open() {
+  if (!tag_is_set(tag_table_rule_cell) || !table_cell_open()) return false;
+  return table_is_held() || levels.front().capture != nullptr;
+}
+
 bool table_cell_open() {
   drop_closed_levels();
   return !levels.empty() && block_is_open(levels.back().cell);

@@ -10,6 +10,8 @@
 
 namespace {
 
+bool tables_written = false;
+
 // The width of the text a top-level table stands in when nothing else tells (6.5 inches).
 constexpr double text_width_twips = 9360.0;
 
@@ -294,9 +296,22 @@ void write_table(const std::string& text, const std::vector<CapturedRow>& rows, 
 
 }  // namespace
 
+bool grid_tables_written() { return tables_written; }
+
+void reset_grid_tables() { tables_written = false; }
+
 bool table_layout_wanted() { return tag_is_set(tag_table_layout_cell_begin); }
 
 void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& rows, bool nested) {
+  if (nested && tag_is_set(tag_table_rule_cell) && !tag_is_set(tag_table_layout_nested_begin)) {
+    // A pipe table's cell stands on its row's line: a table nested in it gives its
+    // cells' text one after another.
+    for (const CapturedRow& row : rows)
+      for (const CapturedCell& cell : row.cells)
+        if (cell.end > cell.begin) out_write(text.data() + cell.begin, cell.end - cell.begin);
+    return;
+  }
   std::vector<GridTable> tables = build_grid(rows);
+  tables_written = tables_written || !tables.empty();
   for (const GridTable& t : tables) write_table(text, rows, t, nested);
 }

@@ -13,3 +13,7 @@ bool table_layout_wanted();
 // Writes the tables of the captured rows; text holds the cells' output. nested: the
 // tables stand in a cell of another table.
 void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& rows, bool nested);
+
+// A table was written on its grid since the conversion began (for the preamble).
+bool grid_tables_written();
+void reset_grid_tables();

@@ -61,6 +61,7 @@ bool tag_takes_numbered_arguments(Tag tag) {
     case tag_table_layout_rowspan:
     case tag_table_layout_cell_style:
     case tag_table_layout_cell_content:
+    case tag_table_layout_preamble:
       return true;
     default:
       return false;
