@@ -113,10 +113,19 @@ std::string color_text(std::int32_t index) {
   return text;
 }
 
-bool color_is_dark(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
-  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
+bool color_entry_is_dark(const ColorEntry& c) {
   return 299 * c.red + 587 * c.green + 114 * c.blue < 128 * 1000;
+}
+
+bool color_is_dark(std::int32_t index) {
+  ColorEntry c{};
+  return color_of(index, c) && color_entry_is_dark(c);
+}
+
+bool color_of(std::int32_t index, ColorEntry& out) {
+  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
+  out = color_table[static_cast<std::size_t>(index)];
+  return true;
 }
 
 void reset_color_table() {

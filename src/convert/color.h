@@ -18,5 +18,8 @@ void reset_color_table();
 std::string color_text(std::int32_t index);
 // The colour of that entry is dark: text on it is drawn light.
 bool color_is_dark(std::int32_t index);
+bool color_entry_is_dark(const ColorEntry& c);
+// The entry of that index; false when the table has none.
+bool color_of(std::int32_t index, ColorEntry& out);
 // The declared colour of that index; false when the document declared none there.
 bool color_entry(std::int32_t index, ColorEntry& out);

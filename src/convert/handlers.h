@@ -134,6 +134,8 @@ MIVRA_HANDLER(handle_space_after_auto);
 MIVRA_HANDLER(handle_line_spacing);
 MIVRA_HANDLER(handle_line_multiple);
 MIVRA_HANDLER(handle_paragraph_shading);
+MIVRA_HANDLER(handle_paragraph_pattern);
+MIVRA_HANDLER(handle_paragraph_pattern_color);
 MIVRA_HANDLER(handle_character_shading);
 
 // The document's defaults (src/convert/document_defaults.cpp).

@@ -21,6 +21,23 @@ void add_length(std::string& text, Tag tag, std::int32_t twips) {
   if (twips != 0) add(text, tag, twips_to_points(twips));
 }
 
+// The shading's colour: the pattern colour (\cfpat, black when none) laid over the fill
+// (\cbpat, white when none) at the \shading percentage. The fill 0 is the automatic
+// colour, no fill. False when there is no shading.
+bool shading_of(const ParagraphLayout& l, ColorEntry& out) {
+  ColorEntry fill{255, 255, 255};
+  const bool filled = l.shading > 0 && color_of(l.shading, fill);
+  const int share = l.pattern < 0 ? 0 : l.pattern > 10000 ? 10000 : l.pattern;
+  if (!filled && share == 0) return false;
+  ColorEntry pattern{0, 0, 0};
+  if (l.pattern_color > 0) color_of(l.pattern_color, pattern);
+  auto mix = [share](std::uint8_t under, std::uint8_t over) {
+    return static_cast<std::uint8_t>((under * (10000 - share) + over * share + 5000) / 10000);
+  };
+  out = {mix(fill.red, pattern.red), mix(fill.green, pattern.green), mix(fill.blue, pattern.blue)};
+  return true;
+}
+
 std::string layout_of(const ParagraphLayout& l, bool indents) {
   std::string text;
   if (indents) {
@@ -39,10 +56,12 @@ std::string layout_of(const ParagraphLayout& l, bool indents) {
   } else if (!l.line_multiple && l.line > 0) {
     add_length(text, tag_layout_line_at_least, l.line);
   }
-  if (l.shading > 0) {  // 0: the automatic colour, no shading
-    std::string background = color_text(l.shading);
-    if (!background.empty()) add(text, tag_layout_background, background);
-    if (!background.empty() && color_is_dark(l.shading)) add(text, tag_layout_foreground, "#ffffff");
+  ColorEntry shade{};
+  if (shading_of(l, shade)) {
+    char background[8];
+    std::snprintf(background, sizeof background, "#%02x%02x%02x", shade.red, shade.green, shade.blue);
+    add(text, tag_layout_background, background);
+    if (color_entry_is_dark(shade)) add(text, tag_layout_foreground, "#ffffff");
   }
   return text;
 }
@@ -117,5 +136,17 @@ MIVRA_HANDLER(handle_line_multiple) {
 MIVRA_HANDLER(handle_paragraph_shading) {
   (void)w, (void)alignment;
   if (has_param) layout().shading = param;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_paragraph_pattern) {
+  (void)w, (void)alignment;
+  if (has_param) layout().pattern = param;
+  return HandlerResult::go_on;
+}
+
+MIVRA_HANDLER(handle_paragraph_pattern_color) {
+  (void)w, (void)alignment;
+  if (has_param) layout().pattern_color = param;
   return HandlerResult::go_on;
 }

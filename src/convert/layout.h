@@ -15,7 +15,9 @@ struct ParagraphLayout {
   bool after_auto = false;
   std::int32_t line = 0;    // \sl: positive at least, negative exactly, 0 single
   bool line_multiple = false;  // \slmult1: line counts 240ths of a single line
-  std::int32_t shading = -1;   // \cbpat colour index, -1 none
+  std::int32_t shading = -1;   // \cbpat colour index (the fill), -1 none
+  std::int32_t pattern = 0;    // \shading: hundredths of a percent of the pattern colour
+  std::int32_t pattern_color = -1;  // \cfpat colour index; none: black
 };
 
 // The layout as the personality writes it (the layout tags in order), empty when the
