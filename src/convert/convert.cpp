@@ -23,6 +23,7 @@
 #include "convert/picture.h"
 #include "convert/section.h"
 #include "convert/state.h"
+#include "convert/page_geometry.h"
 #include "convert/table_def.h"
 #include "convert/table_write.h"
 #include "convert/unicode_escape.h"
@@ -208,6 +209,7 @@ void row_definition_words(const GroupWalk& walk, const char* n) {
 // paragraphs, cell and row ends. Returns false for every other word.
 bool walk_own_word(GroupWalk& walk, const char* n) {
   row_definition_words(walk, n);
+  if (n[0] == 'p' || n[0] == 'm' || n[0] == 'l') page_geometry_word(n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {
@@ -473,6 +475,7 @@ void convert_document(Word* root, const std::string* read_ahead_language) {
   s.body_started = false;
   reset_tables();
   reset_grid_tables();
+  reset_page_geometry();
   reset_decoder();
   // A document without any word converts as an empty document.
   structure_begin_document();

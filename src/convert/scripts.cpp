@@ -3,8 +3,10 @@
 #include <cstdint>
 
 #include "convert/page_furniture.h"
+#include "convert/page_geometry.h"
 #include "convert/table_write.h"
 #include "personality/output.h"
+#include "personality/tag_args.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ unsigned scripts_in(const std::string& text) {
 void scripts_hold_output() {
   if (holding || !(tag_is_set(tag_script_cyrillic) || tag_is_set(tag_script_greek) ||
                    tag_is_set(tag_script_cjk) || tag_is_set(tag_page_furniture_preamble) ||
-                   tag_is_set(tag_table_layout_preamble)))
+                   tag_is_set(tag_table_layout_preamble) || tag_is_set(tag_page_geometry)))
     return;
   held.clear();
   held_previous = out_divert(&held);
@@ -71,6 +73,8 @@ void scripts_release_output() {
   if (used & script_set_cjk) write_tag(tag_script_cjk);
   if (page_furniture_written()) write_tag(tag_page_furniture_preamble);
   if (grid_tables_written()) write_tag(tag_table_layout_preamble);
+  std::vector<std::string> page = page_geometry_arguments();
+  if (!page.empty()) write_tag_numbered(tag_page_geometry, page);
   out_write(held.data(), held.size());
   std::string().swap(held);
 }

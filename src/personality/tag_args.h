@@ -10,5 +10,5 @@
 
 void write_tag_numbered(Tag tag, const std::vector<std::string>& args);
 
-// The tags that take their arguments by number (the table layout tags).
+// The tags that take their arguments by number (the table layout tags, the page).
 bool tag_takes_numbered_arguments(Tag tag);
