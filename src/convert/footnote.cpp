@@ -3,6 +3,7 @@
 // of the document; otherwise it stays where it stands, between note_begin and note_end.
 #include "convert/footnote.h"
 
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "convert/handlers.h"
 #include "convert/link.h"
 #include "personality/output.h"
+#include "reader/word.h"
 
 namespace {
 
 struct NoteState {
   std::int32_t started = 0;   // notes begun so far; the last one is the current note
   int open = 0;               // notes being written (a note inside a note is hostile, not lost)
+  std::vector<bool> endnotes;  // for each note being written whose tags were written: an endnote
   std::string collected;      // the notes section's text
   std::string* diverted_from = nullptr;
   // Notes inside notes, in the notes section: each is written after the outermost note
@@ -33,7 +36,16 @@ bool notes_at_end() { return tag_is_set(tag_notes_begin); }
 
 bool note_tags_set() {
   return notes_at_end() || tag_is_set(tag_note_begin) || tag_is_set(tag_note_end) ||
-         tag_is_set(tag_note_reference);
+         tag_is_set(tag_note_reference) || tag_is_set(tag_endnote_begin);
+}
+
+// An endnote: \ftnalt among the words of the note's group (after \footnote).
+bool is_endnote(const Word* footnote) {
+  for (const Word* v = footnote != nullptr ? footnote->next : nullptr; v != nullptr; v = v->next) {
+    const char* s = word_text(v);
+    if (s != nullptr && std::strcmp(s, "\\ftnalt") == 0) return true;
+  }
+  return false;
 }
 
 void write_note_tag(Tag tag, std::int32_t number) {
@@ -47,6 +59,7 @@ void write_note_tag(Tag tag, std::int32_t number) {
 void notes_reset() {
   notes.started = 0;
   notes.open = 0;
+  notes.endnotes.clear();
   notes.collected.clear();
   notes.diverted_from = nullptr;
   notes.inner.clear();
@@ -55,7 +68,12 @@ void notes_reset() {
 
 void note_ends() {
   if (notes.open == 0) return;
-  write_tag(tag_note_end);
+  bool endnote = false;
+  if (!notes.endnotes.empty() && static_cast<int>(notes.endnotes.size()) == notes.open) {
+    endnote = notes.endnotes.back();
+    notes.endnotes.pop_back();
+  }
+  write_tag(endnote ? tag_endnote_end : tag_note_end);
   --notes.open;
   if (!notes_at_end()) return;
   if (notes.open > 0 && !notes.inner_diverted_from.empty()) {
@@ -94,7 +112,10 @@ MIVRA_HANDLER(handle_footnote) {
   ++notes.open;
   if (!as_note) return HandlerResult::go_on;
   paragraph_reset();
-  write_note_tag(tag_note_begin, notes.started);
+  bool endnote = tag_is_set(tag_endnote_begin) && is_endnote(w);
+  notes.endnotes.resize(static_cast<std::size_t>(notes.open - 1), false);
+  notes.endnotes.push_back(endnote);
+  write_note_tag(endnote ? tag_endnote_begin : tag_note_begin, notes.started);
   return HandlerResult::go_on;
 }
 

@@ -300,7 +300,8 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_cell_layout_begin ||
           tag == tag_style_rule)
         arguments = 2;
-      if (tag == tag_note_reference || tag == tag_note_begin || tag == tag_body_begin_font ||
+      if (tag == tag_note_reference || tag == tag_note_begin || tag == tag_endnote_begin ||
+          tag == tag_body_begin_font ||
           tag == tag_heading_layout_begin)
         arguments = 4;
       if (tag == tag_image_placeholder) arguments = 2;
