@@ -332,7 +332,7 @@ def cases():
                         + b"\\pard\\li720\\fi-360\\ri-2147483648\\sb120\\sa99999999\\sl276\\slmult1"
                           b"\\cbpat1 x\\par\\par " * 200_000 + b"}"),
                args=["-t", "page"],
-               stdout=shape(rb"(?:<p left\|l36;r-1584;f-18;b6;a1584;m1.15;g#000000;>\[x\]</p><e>){200000}"))
+               stdout=shape(rb"(?:<p left\|b6;a1584;l36;r-1584;f-18;m1.15;g#000000;>\[x\]</p><e>){200000}"))
     every_byte = bytes(range(256))
     yield Case("all 256 byte values",
                lambda: b"{\\rtf1 " + every_byte * 64 + b"}" + every_byte,

@@ -60,6 +60,8 @@ int last_heading_level = 0;
 std::vector<GroupFrame> frames;
 std::vector<Destination> destinations;
 ParagraphProperties outside_groups;
+// The paragraph's layout was written (personalities without paragraph blocks).
+bool layout_started = false;
 
 Destination& destination() { return destinations.back(); }
 
@@ -127,6 +129,7 @@ void write_empty_paragraph(const ParagraphProperties& p) {
 
 void structure_begin_document() {
   vocabulary.paragraphs = tag_is_set(tag_paragraph_block_begin) || tag_is_set(tag_paragraph_block_end);
+  layout_started = false;
   vocabulary.headings = tag_is_set(tag_heading_begin) || tag_is_set(tag_heading_end);
   vocabulary.lists = list_tags_set();
   vocabulary.cell_blocks = tag_is_set(tag_cell_block_begin) || tag_is_set(tag_cell_block_end);
@@ -174,6 +177,15 @@ ParagraphProperties& paragraph_properties() {
 }
 
 void paragraph_reset() { paragraph_properties() = ParagraphProperties{}; }
+
+void paragraph_layout_reset() { layout_started = false; }
+
+void paragraph_layout_start() {
+  if (layout_started || vocabulary.paragraphs || !tag_is_set(tag_paragraph_layout_start)) return;
+  layout_started = true;
+  std::string layout = layout_text(paragraph_properties().layout);
+  if (!layout.empty()) write_tag(tag_paragraph_layout_start, {layout.c_str()});
+}
 
 void paragraph_set_alignment(Alignment alignment) { paragraph_properties().alignment = alignment; }
 
@@ -250,6 +262,7 @@ bool paragraph_end() {
 }
 
 void block_close() {
+  layout_started = false;
   if (!vocabulary.active) return;
   Destination& d = destination();
   if (d.open == BlockKind::none) return;

@@ -34,6 +34,11 @@ void paragraph_set_alignment(Alignment alignment);
 
 // Before anything of the paragraph is written: opens its block.
 void paragraph_content();
+// Before the first content of a paragraph, after its alignment, in personalities without
+// paragraph blocks: writes paragraph_layout_start with the paragraph's layout, once.
+void paragraph_layout_start();
+// The paragraph has ended (after its end is written): the next one writes its layout.
+void paragraph_layout_reset();
 // At \par: closes the paragraph. True when the paragraph is written as before, ended
 // by a line break.
 bool paragraph_end();

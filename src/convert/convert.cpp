@@ -412,6 +412,7 @@ void settle_paragraph() {
   const GroupWalk& walk = active_walks->back();
   if (!conversion_state.in_picture) paragraph_content();
   settle_alignment(walk.alignment, active_walks->size());
+  if (!conversion_state.in_picture) paragraph_layout_start();
 }
 
 void begin_content() {

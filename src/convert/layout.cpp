@@ -40,13 +40,13 @@ bool shading_of(const ParagraphLayout& l, ColorEntry& out) {
 
 std::string layout_of(const ParagraphLayout& l, bool indents) {
   std::string text;
+  add_length(text, tag_layout_space_before, l.before_auto ? auto_spacing : l.before);
+  add_length(text, tag_layout_space_after, l.after_auto ? auto_spacing : l.after);
   if (indents) {
     add_length(text, tag_layout_left_indent, l.left);
     add_length(text, tag_layout_right_indent, l.right);
     add_length(text, tag_layout_first_indent, l.first);
   }
-  add_length(text, tag_layout_space_before, l.before_auto ? auto_spacing : l.before);
-  add_length(text, tag_layout_space_after, l.after_auto ? auto_spacing : l.after);
   if (l.line_multiple && l.line > 0 && l.line != 240) {
     char factor[24];
     std::snprintf(factor, sizeof factor, "%.2f", l.line / 240.0);

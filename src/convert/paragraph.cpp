@@ -35,8 +35,9 @@ HandlerResult special_character(Tag tag) {
 
 MIVRA_HANDLER(handle_par) {
   end_links_here();  // a link ends with its paragraph, also where no block tags show it
-  if (!paragraph_end()) return HandlerResult::go_on;
-  return line_ending(tag_line_break);
+  if (paragraph_end()) line_ending(tag_line_break);
+  paragraph_layout_reset();
+  return HandlerResult::go_on;
 }
 
 // A line break inside the paragraph: its own tag when the personality tells the two apart.
