@@ -16,6 +16,7 @@
 #include "convert/state.h"
 #include "convert/stylesheet.h"
 #include "convert/table_hold.h"
+#include "personality/markdown_text.h"
 #include "personality/output.h"
 
 namespace {
@@ -143,6 +144,7 @@ void structure_begin_document() {
   stylesheet_reset();
   lists_reset();
   notes_reset();
+  markdown_reset();
 }
 
 void structure_end_document() {

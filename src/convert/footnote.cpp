@@ -89,7 +89,7 @@ void note_ends() {
 void write_notes() {
   if (notes.collected.empty()) return;
   write_tag(tag_notes_begin);
-  out_write(notes.collected.data(), notes.collected.size());
+  out_write_markup(notes.collected.data(), notes.collected.size());
   write_tag(tag_notes_end);
   notes.collected.clear();
 }

@@ -154,7 +154,7 @@ void write_property(const Word* first) {
     out_divert(previous);
     if (title.find_first_not_of(" \t\n") == std::string::npos) return;
     write_tag(tag_document_title_begin);
-    out_write(title.data(), title.size());
+    out_write_markup(title.data(), title.size());
     write_tag(tag_document_title_end);
     conversion_state.title_written = true;
   } else if (std::strcmp(name, "\\keywords") == 0) {

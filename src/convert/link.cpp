@@ -91,7 +91,7 @@ bool begin_requested_link() {
   s.requested_link.clear();
   if (!tag_is_set(tag_link_begin)) {
     write_tag(tag_hyperlink_begin);
-    out_text(target.c_str());
+    out_text_markup(target.c_str());
     write_tag(tag_hyperlink_end);
     return false;
   }

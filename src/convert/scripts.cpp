@@ -75,6 +75,6 @@ void scripts_release_output() {
   if (grid_tables_written()) write_tag(tag_table_layout_preamble);
   std::vector<std::string> page = page_geometry_arguments();
   if (!page.empty()) write_tag_numbered(tag_page_geometry, page);
-  out_write(held.data(), held.size());
+  out_write_markup(held.data(), held.size());
   std::string().swap(held);
 }

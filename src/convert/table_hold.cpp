@@ -23,7 +23,7 @@ struct HeldTable {
 HeldTable held;
 
 void write_held(std::size_t from, std::size_t to) {
-  if (to > from) out_write(held.text.data() + from, to - from);
+  if (to > from) out_write_markup(held.text.data() + from, to - from);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/diag.h"
 #include "driver/malloc.h"
 #include "driver/options.h"
+#include "personality/markdown_text.h"
 
 // ---------------------------------------------------------------------------
 // Tag names
@@ -134,6 +135,47 @@ void write_out(const char* bytes, std::size_t length) {
   }
 }
 int out_last = -1;                     // the last byte written, -1 before the first
+int markup_depth = 0;                  // > 0: the bytes written are markup, never escaped
+std::uint64_t out_total = 0;           // bytes written so far
+
+// Document text is escaped by Markdown's rules when the personality asks for it.
+bool escapes_markdown() {
+  return current_personality != nullptr &&
+         current_personality->tags[tag_markdown_escapes] != nullptr;
+}
+
+void buffer_bytes(const char* bytes, std::size_t length) {
+  if (length == 0) return;
+  out_total += length;
+  out_last = static_cast<unsigned char>(bytes[length - 1]);
+  if (length <= out_capacity - out_used) {
+    std::memcpy(out_buffer + out_used, bytes, length);
+    out_used += length;
+    return;
+  }
+  if (out_used > 0) {
+    std::size_t used = out_used;
+    out_used = 0;
+    write_out(out_buffer, used);
+  }
+  if (length < out_capacity) {
+    std::memcpy(out_buffer, bytes, length);
+    out_used = length;
+  } else {
+    write_out(bytes, length);
+  }
+}
+
+// Markup follows: text held back by the Markdown escapes goes out first.
+void settle_text() {
+  if (markup_depth == 0 && escapes_markdown()) markdown_settle(buffer_bytes);
+}
+
+// Markup was written (or nothing, when !any).
+void note_markup(bool any) {
+  if (any && markup_depth == 0 && escapes_markdown())
+    markdown_markup_written(static_cast<char>(out_last));
+}
 
 }  // namespace
 
@@ -145,6 +187,7 @@ void out_set_target(int fd, const char* name) {
 }
 
 void out_flush() {
+  settle_text();
   if (out_used == 0) return;
   std::size_t length = out_used;
   out_used = 0;
@@ -154,27 +197,33 @@ void out_flush() {
 int out_last_byte() { return out_last; }
 
 std::string* out_divert(std::string* target) {
+  settle_text();
   out_flush();
   std::string* previous = out_captured;
   out_captured = target;
+  if (escapes_markdown()) markdown_target_changed(previous, target);
   return previous;
 }
 
 void out_write(const char* bytes, std::size_t length) {
   if (length == 0) return;
-  out_last = static_cast<unsigned char>(bytes[length - 1]);
-  if (length <= out_capacity - out_used) {
-    std::memcpy(out_buffer + out_used, bytes, length);
-    out_used += length;
+  if (markup_depth == 0 && escapes_markdown()) {
+    markdown_text(bytes, length, buffer_bytes);
     return;
   }
-  out_flush();
-  if (length < out_capacity) {
-    std::memcpy(out_buffer, bytes, length);
-    out_used = length;
-  } else {
-    write_out(bytes, length);
-  }
+  buffer_bytes(bytes, length);
+}
+
+void out_write_markup(const char* bytes, std::size_t length) {
+  settle_text();
+  ++markup_depth;
+  out_write(bytes, length);
+  --markup_depth;
+  note_markup(length > 0);
+}
+
+void out_text_markup(const char* text) {
+  if (text != nullptr) out_write_markup(text, std::strlen(text));
 }
 
 void out_text(const char* text) {
@@ -182,7 +231,12 @@ void out_text(const char* text) {
 }
 
 void out_char(char c) {
+  if (markup_depth == 0 && escapes_markdown()) {
+    markdown_text(&c, 1, buffer_bytes);
+    return;
+  }
   if (out_used == out_capacity) out_flush();
+  ++out_total;
   out_buffer[out_used++] = c;
   out_last = static_cast<unsigned char>(c);
 }
@@ -230,7 +284,10 @@ std::string out_capture_end() {
 
 int print_tag(const char* tag, std::initializer_list<const char*> args) {
   if (tag == nullptr) return 0;
+  settle_text();
+  ++markup_depth;
   int status = 0;
+  const std::uint64_t before = out_total;
   const char* const* next_arg = args.begin();
   const char* run = tag;  // start of the plain bytes not yet written
   const char* p = tag;
@@ -253,6 +310,8 @@ int print_tag(const char* tag, std::initializer_list<const char*> args) {
     run = p + 1;
   }
   out_write(run, static_cast<std::size_t>(p - run));
+  --markup_depth;
+  note_markup(out_total != before);
   return status;
 }
 
@@ -279,9 +338,31 @@ void report_surplus_placeholders(Tag tag) {
   std::fprintf(stderr, "Tag name \"%s\" do not take so many arguments", tag_name(tag));
 }
 
+// What the Markdown escapes learn from a tag: a list item's or note's mark begins a
+// block, a table row holds cells.
+void markdown_tag_written(Tag tag) {
+  switch (tag) {
+    case tag_pointlist_item_begin:
+    case tag_numericlist_item_begin:
+    case tag_note_begin:
+      markdown_block_starts();
+      break;
+    case tag_table_row_begin:
+      markdown_table_row(true);
+      break;
+    case tag_table_row_end:
+    case tag_table_end:
+      markdown_table_row(false);
+      break;
+    default:
+      break;
+  }
+}
+
 void write_tag_of(const OutputPersonality* p, Tag tag,
                   std::initializer_list<const char*> args = {}) {
   if (print_tag(p->tags[tag], args) != 0) report_surplus_placeholders(tag);
+  if (p->tags[tag] != nullptr && markup_depth == 0 && escapes_markdown()) markdown_tag_written(tag);
 }
 
 }  // namespace

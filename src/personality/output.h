@@ -42,9 +42,14 @@ void personality_set_char(OutputPersonality* p, std::int32_t code, char* text);
 // blocks. A failed write reports the name and the reason and ends the run with status 1;
 // a reader that closed its pipe ends the run the way the broken-pipe signal does.
 void out_set_target(int fd, const char* name);  // name nullptr: standard output
+// Document text: with the personality's markdown_escapes set, escaped by Markdown's rules.
 void out_write(const char* bytes, std::size_t length);
 void out_text(const char* text);
 void out_char(char c);
+// Markup, never escaped: a text written into a string before and written again now, a
+// link target. (Tags are markup as print_tag writes them.)
+void out_write_markup(const char* bytes, std::size_t length);
+void out_text_markup(const char* text);
 void out_flush();
 // The last byte written to the output stream, or -1 when nothing was written yet.
 int out_last_byte();

@@ -235,7 +235,7 @@ std::string plain_link(const std::string& path) {
 void write_link(const std::string& path) {
   std::string link = escape_target(picture_link(path));
   write_tag(tag_imagelink_begin);
-  out_text(link.c_str());
+  out_text_markup(link.c_str());
   write_tag(tag_imagelink_end);
 }
 

@@ -266,9 +266,10 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
     PersonalityPtr p = load_shipped(outputs_dir + name);
     ASSERT_NE(p, nullptr);
     EXPECT_NE(p->tags[tag_line_break], nullptr);
-    // Plain and terminal text carry the document only: no converter notes.
+    // Plain and terminal text carry the document only: no converter notes; nor does
+    // Markdown, where a note would break the paragraph it stands in.
     const bool text_only = std::string(name) == "text" || std::string(name) == "vt";
-    EXPECT_EQ(p->tags[tag_comment_begin] == nullptr, text_only);
+    EXPECT_EQ(p->tags[tag_comment_begin] == nullptr, text_only || std::string(name) == "md");
     // Markdown has no place for a title either.
     const bool untitled = text_only || std::string(name) == "md";
     EXPECT_EQ(p->tags[tag_document_title_begin] == nullptr, untitled);
@@ -386,7 +387,8 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
                                  tag_manual_line_break, tag_document_begin_language,
                                  tag_attributes_depth_limit, tag_image_formats,
                                  tag_imagelink_sized, tag_imagelink_resized,
-                                 tag_imagelink_cropped, tag_image_placeholder};
+                                 tag_imagelink_cropped, tag_image_placeholder,
+                                 tag_markdown_escapes};
   // The page's tags (marker-page): fonts with their families, the body's font, the
   // paragraphs' layout, the style sheet, headers and footers, sections.
   PersonalityPtr page = load_shipped(MIVRA_TEST_DATA_DIR "/personalities/marker-page");
