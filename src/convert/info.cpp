@@ -106,7 +106,7 @@ void write_keywords(const Word* first) {
   if (begin == std::string::npos) return;
   std::size_t end = text.find_last_not_of(" \t\r\n") + 1;
   write_tag(tag_document_keywords_begin);
-  out_write(text.data() + begin, end - begin);
+  out_write_markup(text.data() + begin, end - begin);
   write_tag(tag_document_keywords_end);
 }
 

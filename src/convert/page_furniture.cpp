@@ -58,7 +58,7 @@ void write_held(int first, Tag begin, Tag end) {
   const std::string& text = chosen(first);
   if (text.empty()) return;
   write_tag(begin);
-  out_write(text.data(), text.size());
+  out_write_markup(text.data(), text.size());
   write_tag(end);
   furniture.written = true;
 }
