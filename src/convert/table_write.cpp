@@ -133,7 +133,7 @@ struct Layout {
 void write_content(const Layout& l, ContentRef ref) {
   if (ref.row < 0 || ref.cell < 0) return;
   const CapturedCell& c = (*l.rows)[static_cast<std::size_t>(ref.row)].cells[static_cast<std::size_t>(ref.cell)];
-  if (c.end > c.begin) out_write(l.text->data() + c.begin, c.end - c.begin);
+  if (c.end > c.begin) out_write_markup(l.text->data() + c.begin, c.end - c.begin);
 }
 
 std::vector<std::string> cell_args(const Layout& l, const PlacedCell& cell, const std::string& css,
@@ -308,7 +308,7 @@ void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& 
     // cells' text one after another.
     for (const CapturedRow& row : rows)
       for (const CapturedCell& cell : row.cells)
-        if (cell.end > cell.begin) out_write(text.data() + cell.begin, cell.end - cell.begin);
+        if (cell.end > cell.begin) out_write_markup(text.data() + cell.begin, cell.end - cell.begin);
     return;
   }
   std::vector<GridTable> tables = build_grid(rows);

@@ -226,6 +226,48 @@ void out_text_markup(const char* text) {
   if (text != nullptr) out_write_markup(text, std::strlen(text));
 }
 
+namespace {
+
+// What the Markdown escapes learn from a tag: a list item's or note's mark begins a
+// block, a table row holds cells.
+void markdown_tag_written(Tag tag) {
+  switch (tag) {
+    case tag_pointlist_item_begin:
+    case tag_numericlist_item_begin:
+    case tag_note_begin:
+      markdown_block_starts();
+      break;
+    case tag_table_row_begin:
+    case tag_table_layout_row_begin:
+      markdown_table_row(true);
+      break;
+    case tag_table_row_end:
+    case tag_table_end:
+    case tag_table_layout_row_end:
+    case tag_table_layout_end:
+      markdown_table_row(false);
+      break;
+    default:
+      break;
+  }
+}
+
+std::uint64_t tag_markup_start = 0;
+
+}  // namespace
+
+void out_tag_markup_begin() {
+  settle_text();
+  ++markup_depth;
+  tag_markup_start = out_total;
+}
+
+void out_tag_markup_end(Tag tag) {
+  --markup_depth;
+  note_markup(out_total != tag_markup_start);
+  if (markup_depth == 0 && escapes_markdown()) markdown_tag_written(tag);
+}
+
 void out_text(const char* text) {
   if (text != nullptr) out_write(text, std::strlen(text));
 }
@@ -336,27 +378,6 @@ namespace {
 
 void report_surplus_placeholders(Tag tag) {
   std::fprintf(stderr, "Tag name \"%s\" do not take so many arguments", tag_name(tag));
-}
-
-// What the Markdown escapes learn from a tag: a list item's or note's mark begins a
-// block, a table row holds cells.
-void markdown_tag_written(Tag tag) {
-  switch (tag) {
-    case tag_pointlist_item_begin:
-    case tag_numericlist_item_begin:
-    case tag_note_begin:
-      markdown_block_starts();
-      break;
-    case tag_table_row_begin:
-      markdown_table_row(true);
-      break;
-    case tag_table_row_end:
-    case tag_table_end:
-      markdown_table_row(false);
-      break;
-    default:
-      break;
-  }
 }
 
 void write_tag_of(const OutputPersonality* p, Tag tag,

@@ -50,6 +50,10 @@ void out_char(char c);
 // link target. (Tags are markup as print_tag writes them.)
 void out_write_markup(const char* bytes, std::size_t length);
 void out_text_markup(const char* text);
+// Between these two calls every byte written is the markup of tag (its writer's own
+// loop, as print_tag's); they do not nest.
+void out_tag_markup_begin();
+void out_tag_markup_end(Tag tag);
 void out_flush();
 // The last byte written to the output stream, or -1 when nothing was written yet.
 int out_last_byte();

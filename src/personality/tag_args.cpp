@@ -15,6 +15,7 @@ void write_argument(const std::vector<std::string>& args, std::size_t index) {
 
 void write_tag_numbered(Tag tag, const std::vector<std::string>& args) {
   if (!tag_is_set(tag)) return;
+  out_tag_markup_begin();
   const char* text = current_personality->tags[tag];
   const char* run = text;
   std::size_t next = 0;
@@ -36,6 +37,7 @@ void write_tag_numbered(Tag tag, const std::vector<std::string>& args) {
     run = p + 1;
   }
   out_write(run, static_cast<std::size_t>(p - run));
+  out_tag_markup_end(tag);
 }
 
 bool tag_takes_numbered_arguments(Tag tag) {
