@@ -17,6 +17,7 @@
 #include "convert/table_hold.h"
 #include "convert/table_write.h"
 #include "driver/options.h"
+#include "personality/markdown_text.h"
 #include "personality/output.h"
 
 namespace {
@@ -76,6 +77,7 @@ void captured_table_ended(BlockId id) {
   if (level == nullptr || !level->capture) return;
   std::unique_ptr<TableLevel::Capture> c = std::move(level->capture);
   std::string* current = out_divert(c->previous);
+  markdown_table_row(c->nested);
   write_grid_tables(c->text, c->rows, c->nested);
   // Output taken elsewhere in between (and not given back) goes back there.
   if (current != &c->text) out_divert(current);
@@ -90,6 +92,7 @@ void open_table(std::size_t depth) {
   auto capture = std::make_unique<TableLevel::Capture>();
   capture->nested = depth > 0;
   capture->previous = out_divert(&capture->text);
+  markdown_table_row(true);  // the cells' text: a | in it would end a pipe-table cell
   levels.push_back({open_silent_block(captured_table_ended), 0, 0, 0, 0, std::move(capture)});
 }
 
