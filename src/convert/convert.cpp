@@ -180,11 +180,13 @@ void row_definition_words(const GroupWalk& walk, const char* n) {
   // Only \\cl..., \\cellx, \\chbrdr, \\tr..., \\brdr..., \\box and \\pg... can be such words.
   switch (n[0]) {
     case 'c':
-      if (n[1] != 'l' && n[1] != 'e' && n[1] != 'h') return;
+      if (n[1] != 'l' && std::strncmp(n, "cellx", 5) != 0 && std::strcmp(n, "chbrdr") != 0) return;
       break;
     case 't':
+      if (n[1] != 'r') return;
+      break;
     case 'b':
-      if (n[1] != 'r' && n[1] != 'o') return;
+      if (std::strncmp(n, "brdr", 4) != 0 && std::strcmp(n, "box") != 0) return;
       break;
     case 'p':
       if (n[1] != 'g') return;
@@ -209,7 +211,7 @@ void row_definition_words(const GroupWalk& walk, const char* n) {
 // paragraphs, cell and row ends. Returns false for every other word.
 bool walk_own_word(GroupWalk& walk, const char* n) {
   row_definition_words(walk, n);
-  if (n[0] == 'p' || n[0] == 'm' || n[0] == 'l') page_geometry_word(n);
+  if (n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) page_geometry_word(n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {

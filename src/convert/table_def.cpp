@@ -78,61 +78,84 @@ int side_of(char c) {
   }
 }
 
-bool cell_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
-  CellDef& cell = level.pending;
-  if (is(name, "cellx")) {
-    cell.right = param;
-    if (level.row.cells.size() < max_defined_cells) level.row.cells.push_back(cell);
-    cell = CellDef{};
-    level.border = nullptr;
-    return true;
+enum class DefWord : std::uint8_t {
+  cellx, clmgf, clmrg, clvmgf, clvmrg, clcbpat, clcfpat, clshdng, clvertalt, clvertalc, clvertalb,
+  trowd, trleft, trgaph, trql, trqc, trqr, trwWidth, trftsWidth,
+};
+
+struct NamedWord {
+  const char* name;
+  DefWord word;
+};
+
+// Sorted by name, for a binary search.
+constexpr NamedWord named_words[] = {
+    {"cellx", DefWord::cellx},         {"clcbpat", DefWord::clcbpat},     {"clcfpat", DefWord::clcfpat},
+    {"clmgf", DefWord::clmgf},         {"clmrg", DefWord::clmrg},         {"clshdng", DefWord::clshdng},
+    {"clvertalb", DefWord::clvertalb}, {"clvertalc", DefWord::clvertalc}, {"clvertalt", DefWord::clvertalt},
+    {"clvmgf", DefWord::clvmgf},       {"clvmrg", DefWord::clvmrg},       {"trftsWidth", DefWord::trftsWidth},
+    {"trgaph", DefWord::trgaph},       {"trleft", DefWord::trleft},       {"trowd", DefWord::trowd},
+    {"trqc", DefWord::trqc},           {"trql", DefWord::trql},           {"trqr", DefWord::trqr},
+    {"trwWidth", DefWord::trwWidth},
+};
+
+const NamedWord* find_word(const char* name) {
+  std::size_t low = 0, high = sizeof named_words / sizeof named_words[0];
+  while (low < high) {
+    std::size_t middle = (low + high) / 2;
+    int order = std::strcmp(name, named_words[middle].name);
+    if (order == 0) return &named_words[middle];
+    if (order < 0) high = middle;
+    else low = middle + 1;
   }
-  if (std::strncmp(name, "clbrdr", 6) == 0) {
-    int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
-    if (side < 0 || side > side_right) return false;
-    start_border(level, depth, cell.sides[side]);
-    return true;
-  }
-  if (is(name, "clmgf")) cell.horizontal = Merge::first;
-  else if (is(name, "clmrg")) cell.horizontal = Merge::merged;
-  else if (is(name, "clvmgf")) cell.vertical = Merge::first;
-  else if (is(name, "clvmrg")) cell.vertical = Merge::merged;
-  else if (is(name, "clcbpat")) cell.background = param;
-  else if (is(name, "clcfpat")) cell.foreground = param;
-  else if (is(name, "clshdng")) cell.shading = param;
-  else if (is(name, "clvertalt")) cell.valign = VerticalAlign::top;
-  else if (is(name, "clvertalc")) cell.valign = VerticalAlign::center;
-  else if (is(name, "clvertalb")) cell.valign = VerticalAlign::bottom;
-  else return false;
+  return nullptr;
+}
+
+// A border word: \clbrdrX and \trbrdrX start the border of side X.
+bool border_start_word(LevelDefs& level, int depth, const char* name) {
+  bool cell = std::strncmp(name, "clbrdr", 6) == 0;
+  if (!cell && std::strncmp(name, "trbrdr", 6) != 0) return false;
+  int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
+  if (side < 0 || (cell && side > side_right)) return false;
+  start_border(level, depth, cell ? level.pending.sides[side] : level.row.sides[side]);
   return true;
 }
 
-bool row_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
+bool table_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
+  if (border_start_word(level, depth, name)) return true;
+  const NamedWord* found = find_word(name);
+  if (found == nullptr) return false;
+  CellDef& cell = level.pending;
   RowDef& row = level.row;
-  if (is(name, "trowd")) {
-    row = RowDef{};
-    level.pending = CellDef{};
-    level.border = nullptr;
-  } else if (is(name, "trleft")) {
-    row.left = param;
-  } else if (is(name, "trgaph")) {
-    row.gap = param;
-  } else if (is(name, "trql")) {
-    row.align = RowAlign::left;
-  } else if (is(name, "trqc")) {
-    row.align = RowAlign::center;
-  } else if (is(name, "trqr")) {
-    row.align = RowAlign::right;
-  } else if (is(name, "trwWidth")) {
-    row.width = param;
-  } else if (is(name, "trftsWidth")) {
-    row.width_unit = param;
-  } else if (std::strncmp(name, "trbrdr", 6) == 0) {
-    int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
-    if (side < 0) return false;
-    start_border(level, depth, row.sides[side]);
-  } else {
-    return false;
+  switch (found->word) {
+    case DefWord::cellx:
+      cell.right = param;
+      if (row.cells.size() < max_defined_cells) row.cells.push_back(cell);
+      cell = CellDef{};
+      level.border = nullptr;
+      break;
+    case DefWord::clmgf: cell.horizontal = Merge::first; break;
+    case DefWord::clmrg: cell.horizontal = Merge::merged; break;
+    case DefWord::clvmgf: cell.vertical = Merge::first; break;
+    case DefWord::clvmrg: cell.vertical = Merge::merged; break;
+    case DefWord::clcbpat: cell.background = param; break;
+    case DefWord::clcfpat: cell.foreground = param; break;
+    case DefWord::clshdng: cell.shading = param; break;
+    case DefWord::clvertalt: cell.valign = VerticalAlign::top; break;
+    case DefWord::clvertalc: cell.valign = VerticalAlign::center; break;
+    case DefWord::clvertalb: cell.valign = VerticalAlign::bottom; break;
+    case DefWord::trowd:
+      row = RowDef{};
+      cell = CellDef{};
+      level.border = nullptr;
+      break;
+    case DefWord::trleft: row.left = param; break;
+    case DefWord::trgaph: row.gap = param; break;
+    case DefWord::trql: row.align = RowAlign::left; break;
+    case DefWord::trqc: row.align = RowAlign::center; break;
+    case DefWord::trqr: row.align = RowAlign::right; break;
+    case DefWord::trwWidth: row.width = param; break;
+    case DefWord::trftsWidth: row.width_unit = param; break;
   }
   return true;
 }
@@ -163,9 +186,9 @@ bool definition_word(const char* name, std::int32_t param, int depth) {
         if (border_level >= 0) level_of(border_level).border = nullptr;
         return false;
       }
-      return cell_word(level_of(depth), depth, name, param);
+      return table_word(level_of(depth), depth, name, param);
     case 't':
-      return row_word(level_of(depth), depth, name, param);
+      return table_word(level_of(depth), depth, name, param);
     case 'b':
       if (std::strncmp(name, "brdr", 4) == 0) {
         border_word(name, param);

@@ -23,6 +23,21 @@ std::string format(const char* pattern, double value) {
 
 std::string number(long long value) { return std::to_string(value); }
 
+// A length in twips as points with at most two decimals ("0.5pt"), without printf.
+std::string points(std::int64_t twips) {
+  bool negative = twips < 0;
+  std::uint64_t hundredths = static_cast<std::uint64_t>(negative ? -twips : twips) * 5;  // 100/20
+  std::string text = negative ? "-" : "";
+  text += std::to_string(hundredths / 100);
+  unsigned fraction = static_cast<unsigned>(hundredths % 100);
+  if (fraction != 0) {
+    text += '.';
+    text += static_cast<char>('0' + fraction / 10);
+    if (fraction % 10 != 0) text += static_cast<char>('0' + fraction % 10);
+  }
+  return text + "pt";
+}
+
 // A colour of the table as #rrggbb; fallback for the automatic colour (index 0) and
 // indexes the document did not declare.
 std::string color_text(std::int32_t index, const char* fallback) {
@@ -77,9 +92,9 @@ CellBorders borders_of(const RowDef* def, const PlacedCell& cell, bool first_row
 bool drawn(const Border& b) { return b.set && b.kind != BorderKind::none; }
 
 std::string border_css(const Border& b) {
-  double width = (b.width < 10 ? 10 : b.width) / 20.0;
-  if (b.kind == BorderKind::dbl && width < 2.25) width = 2.25;
-  return format("%.2gpt ", width) + css_style(b.kind) + " " + color_text(b.color, "#000000");
+  std::int32_t width = b.width < 10 ? 10 : b.width;
+  if (b.kind == BorderKind::dbl && width < 45) width = 45;  // a double line needs room
+  return points(width) + " " + css_style(b.kind) + " " + color_text(b.color, "#000000");
 }
 
 // The cell's shading: the background pattern colour, or the mix the shading percentage
@@ -111,7 +126,7 @@ std::string cell_css(const RowDef* def, const PlacedCell& cell, const CellBorder
     css = v == VerticalAlign::center ? "vertical-align:middle"
           : v == VerticalAlign::bottom ? "vertical-align:bottom"
                                        : "vertical-align:top";
-    if (def != nullptr && def->gap > 0) css += ";padding:0 " + format("%.1fpt", def->gap / 20.0);
+    if (def != nullptr && def->gap > 0) css += ";padding:0 " + points(def->gap);
   }
   static const char* const names[4] = {"border-top:", "border-left:", "border-bottom:", "border-right:"};
   for (int side = 0; side < 4; ++side)
@@ -136,11 +151,21 @@ void write_content(const Layout& l, ContentRef ref) {
   if (c.end > c.begin) out_write_markup(l.text->data() + c.begin, c.end - c.begin);
 }
 
+// A fraction with four decimals ("0.2500"), without printf.
+std::string fraction_text(double value) {
+  if (!(value > 0)) return "0.0000";
+  auto scaled = static_cast<std::uint64_t>(value * 10000 + 0.5);
+  std::string text = std::to_string(scaled / 10000) + ".";
+  std::string digits = std::to_string(scaled % 10000);
+  text.append(4 - digits.size(), '0');
+  return text + digits;
+}
+
 std::vector<std::string> cell_args(const Layout& l, const PlacedCell& cell, const std::string& css,
                                    bool left_rule, bool right_rule) {
   double fraction = 0;
   for (std::int32_t c = cell.column; c < cell.column + cell.span; ++c) fraction += l.fractions[static_cast<std::size_t>(c)];
-  return {number(cell.span), number(cell.row_span), css, number(cell.column + 1), format("%.4f", fraction),
+  return {number(cell.span), number(cell.row_span), css, number(cell.column + 1), fraction_text(fraction),
           left_rule ? l.vrule : std::string(), right_rule ? l.vrule : std::string()};
 }
 
