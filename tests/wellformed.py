@@ -21,7 +21,10 @@ import tempfile
 SKIPPED = 77
 # Tags named like pairs that stand alone (a section mark, the rule under a header row).
 UNPAIRED = {"paragraph", "table_rule"}
-TAG = re.compile(rb"\[([a-z0-9_.]+?)(_begin|_end)(?::[^\]]*)?\]")
+TAG = re.compile(rb"\[([a-z0-9_.]+?)(_begin|_end|_label)(?::[^\]]*)?\]")
+# A label tag begins its list's item in place of the item's begin tag; the item that
+# holds a list two levels deeper is ended by the end tag of the list's items.
+ITEM_ENDS = {"pointlist_item", "numericlist_item"}
 
 
 def nesting_problems(log):
@@ -30,8 +33,10 @@ def nesting_problems(log):
         name, side = m.group(1).decode(), m.group(2)
         if name in UNPAIRED:
             continue
-        if side == b"_begin":
+        if side in (b"_begin", b"_label"):
             stack.append(name)
+        elif stack and stack[-1] == "list_gap_item" and name in ITEM_ENDS:
+            stack.pop()
         elif not stack or stack[-1] != name:
             problems.append("[%s_end] at byte %d closes %s" % (
                 name, m.start(), "[%s_begin]" % stack[-1] if stack else "nothing"))

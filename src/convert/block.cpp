@@ -59,6 +59,9 @@ Vocabulary vocabulary;
 // The level of the last heading written: a heading goes at most one level deeper.
 int last_heading_level = 0;
 std::vector<GroupFrame> frames;
+// The text of the paragraph's list mark ({\listtext ...}), until the paragraph begins or ends.
+std::string marker;
+bool has_marker = false;
 std::vector<Destination> destinations;
 ParagraphProperties outside_groups;
 // The paragraph's layout was written (personalities without paragraph blocks).
@@ -89,8 +92,9 @@ BlockKind kind_of(const ParagraphProperties& p, int& level, ListItem& item) {
     level = heading_level_of(p);
     if (level > 0) return BlockKind::heading;
   }
-  if (vocabulary.lists && (p.list_override != 0 || p.numbering.active) &&
-      resolve_list_item(p.list_override, p.list_level, p.numbering, item))
+  if (vocabulary.lists && (p.list_override != no_list_override || p.numbering.active) &&
+      resolve_list_item(p.list_override, p.list_level, p.numbering, has_marker ? &marker : nullptr,
+                        item))
     return BlockKind::item;
   return vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
 }
@@ -140,6 +144,7 @@ void structure_begin_document() {
   destinations.assign(1, Destination{});
   destination().between = vocabulary.paragraphs;
   outside_groups = ParagraphProperties{};
+  has_marker = false;
   last_heading_level = 0;
   stylesheet_reset();
   lists_reset();
@@ -199,6 +204,7 @@ void paragraph_content() {
   ListItem item;
   const ParagraphProperties& p = paragraph_properties();
   BlockKind kind = kind_of(p, level, item);
+  has_marker = false;
   const bool continues = continues_item(d, p, kind);
   if (kind != BlockKind::item && !continues) close_open_lists(d);
   if (kind == BlockKind::plain) {
@@ -253,12 +259,14 @@ void paragraph_content() {
 bool paragraph_end() {
   if (!vocabulary.active) return true;
   if (destination().open != BlockKind::none) {
+    has_marker = false;
     block_close();
     return false;
   }
   int level = 0;
   ListItem item;
   BlockKind kind = kind_of(paragraph_properties(), level, item);
+  has_marker = false;
   if (kind == BlockKind::paragraph) write_empty_paragraph(paragraph_properties());
   return kind == BlockKind::plain;
 }
@@ -353,9 +361,12 @@ MIVRA_HANDLER(handle_pn) {
 }
 
 // The number or bullet the document writes before a list item: left out when the list
-// tags number the items themselves.
+// tags number the items themselves, and kept for an item whose list the tables lack.
 MIVRA_HANDLER(handle_list_marker_text) {
-  return vocabulary.lists ? HandlerResult::skip_rest : HandlerResult::go_on;
+  if (!vocabulary.lists) return HandlerResult::go_on;
+  marker = read_marker_text(w->next);
+  has_marker = true;
+  return HandlerResult::skip_rest;
 }
 
 bool structure_in_note() { return destinations.size() > 1; }

@@ -13,7 +13,7 @@
 struct ParagraphProperties {
   std::int32_t style = 0;
   std::int32_t outline_level = -1;  // none
-  std::int32_t list_override = 0;   // \lsN; 0 is none
+  std::int32_t list_override = no_list_override;  // \lsN
   std::int32_t list_level = 0;      // \ilvlN
   OldNumbering numbering;
   Alignment alignment = align_left;

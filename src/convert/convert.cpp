@@ -342,6 +342,11 @@ void raw_tab(GroupWalk& walk, Word* w) {
   dispatch_control_word(w, tab_word, walk.alignment);
 }
 
+bool is_document_group(const Word* group) {
+  const char* first = group->child != nullptr ? word_text(group->child) : nullptr;
+  return first != nullptr && std::strncmp(first, "\\rtf", 4) == 0;
+}
+
 void convert_tree(Word* root) {
   std::vector<GroupWalk> walks;
   active_walks = &walks;
@@ -362,6 +367,8 @@ void convert_tree(Word* root) {
       // The groups inside a picture ({\*\picprop ...}, {\*\blipuid ...}) describe it;
       // they are passed over and the picture goes on.
       if (conversion_state.in_picture) continue;
+      // The document ends with its group: what follows its closing brace is no text.
+      if (walks.size() == 1 && is_document_group(w)) walk.next_word = nullptr;
       if (w->child != nullptr) enter_group(walks, w->child);  // invalidates `walk`
       continue;
     }

@@ -144,7 +144,16 @@ const ControlWordEntry letter_j[] = {
 
 const ControlWordEntry letter_l[] = {
     {"ldblquote", handle_ldblquote, nullptr},
+    {"lfolevel", handle_skip_group, nullptr},
+    {"leveltext", handle_skip_group, nullptr},
+    {"levelnumbers", handle_skip_group, nullptr},
     {"line", handle_line, nullptr},
+    {"list", handle_skip_group, nullptr},
+    {"listlevel", handle_skip_group, nullptr},
+    {"listname", handle_skip_group, nullptr},
+    {"listoverride", handle_skip_group, nullptr},
+    {"listpicture", handle_skip_group, nullptr},
+    {"liststylename", handle_skip_group, nullptr},
     {"lquote", handle_lquote, nullptr},
     {"ls", handle_list_override, nullptr},
     {"listoverridetable", handle_listoverridetable, "list override table"},

@@ -2,36 +2,36 @@
 // the older paragraph numbering ({\pn}), the item numbers, and the list tags.
 #include "convert/list.h"
 
-#include <array>
-#include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_map>
 
 #include "convert/handlers.h"
+#include "convert/list_label.h"
 #include "convert/words.h"
 #include "personality/output.h"
 #include "reader/word.h"
 
 namespace {
 
-constexpr int level_count = 9;
-constexpr char bullet_style = 0;  // a level without numbers
-
-struct LevelFormat {
-  char style = '1';
-  std::int32_t start = 1;
-};
+constexpr int level_count = list_level_count;
 
 struct ListDefinition {
-  std::array<LevelFormat, level_count> levels{};
+  LevelFormats levels{};
+};
+
+// What an override changes in one level of its list.
+struct LevelOverride {
+  bool has_style = false;
+  bool has_start = false;
+  bool has_text = false;
+  LevelFormat format;
 };
 
 struct ListOverride {
   std::int32_t list_id = 0;
-  std::array<bool, level_count> has_start{};
-  std::array<bool, level_count> has_style{};
-  std::array<LevelFormat, level_count> levels{};
+  std::array<LevelOverride, level_count> levels{};
 };
 
 std::unordered_map<std::int32_t, ListDefinition> lists_by_id;
@@ -40,36 +40,14 @@ std::unordered_map<std::int32_t, ListOverride> overrides;
 // between two parts of one list, and starts again below an item of an outer level.
 std::unordered_map<std::int32_t, std::array<std::int32_t, level_count>> item_counts;
 
-constexpr std::int32_t old_numbering_key = INT32_MIN;
-
-// \levelnfcN: the numbering style of a level.
-char style_of_format(std::int32_t format) {
-  switch (format) {
-    case 1: return 'I';
-    case 2: return 'i';
-    case 3: return 'A';
-    case 4: return 'a';
-    case 23:
-    case 255: return bullet_style;
-    default: return '1';
-  }
-}
-
-// The words of one {\listlevel ...} group.
-LevelFormat read_level(const Word* first, bool* has_style, bool* has_start) {
-  LevelFormat level;
-  for (const Word* w = first; w != nullptr; w = w->next) {
-    ControlWordParts word;
-    if (!split_control_word(word_text(w), word) || !word.has_param) continue;
-    if (word.is("levelnfc")) {
-      level.style = style_of_format(word.param);
-      if (has_style != nullptr) *has_style = true;
-    } else if (word.is("levelstartat")) {
-      level.start = word.param;
-      if (has_start != nullptr) *has_start = true;
-    }
-  }
-  return level;
+// The older numbering's lists: one key for each numbering format, so that a paragraph
+// numbered in another format begins a list of its own.
+constexpr std::int32_t old_numbering_keys = 1024;
+bool is_old_numbering_key(std::int32_t key) { return key < INT32_MIN + old_numbering_keys; }
+std::int32_t old_numbering_key(const OldNumbering& pn) {
+  std::size_t hash = std::hash<std::string>{}(pn.before + '\x01' + pn.after);
+  hash = hash * 31 + static_cast<std::size_t>(pn.style) * 2 + (pn.numbered ? 1 : 0);
+  return INT32_MIN + static_cast<std::int32_t>(hash % old_numbering_keys);
 }
 
 bool group_starts_with(const Word* group, const char* control_word) {
@@ -78,13 +56,61 @@ bool group_starts_with(const Word* group, const char* control_word) {
   return s != nullptr && s[0] == '\\' && std::strcmp(s + 1, control_word) == 0;
 }
 
+// A group of the paragraph numbering's texts ({\pntxtb ...}): the text, which may
+// begin in the group's first word ("\pntxta)"), through the words that follow; false for
+// another group.
+bool read_number_text(const Word* group, const char* name, bool symbol_bytes, std::string& text) {
+  const char* first = group->child != nullptr ? word_text(group->child) : nullptr;
+  ControlWordParts word;
+  if (first == nullptr || !split_control_word(first, word) || !word.is(name)) return false;
+  const char* rest = word.name + word.name_length;
+  while (*rest == '-' || (*rest >= '0' && *rest <= '9')) ++rest;
+  if (*rest == ' ') ++rest;
+  text = read_group_text(group->child->next, symbol_bytes);
+  text.insert(0, rest);
+  return true;
+}
+
+bool is_bullet(NumberStyle style) { return style == NumberStyle::bullet || style == NumberStyle::none; }
+
+// The words of one {\listlevel ...} group; the has_ flags tell what it sets.
+LevelOverride read_level(const Word* first) {
+  LevelOverride level;
+  const Word* text = nullptr;
+  for (const Word* w = first; w != nullptr; w = w->next) {
+    if (group_starts_with(w, "leveltext")) {
+      text = w->child->next;
+      continue;
+    }
+    ControlWordParts word;
+    if (!split_control_word(word_text(w), word)) continue;
+    bool on = !word.has_param || word.param != 0;
+    if ((word.is("levelnfc") || word.is("levelnfcn")) && word.has_param) {
+      level.format.style = style_of_level_format(word.param);
+      level.has_style = true;
+    } else if (word.is("levelstartat") && word.has_param) {
+      level.format.start = word.param;
+      level.has_start = true;
+    } else if (word.is("levellegal")) {
+      level.format.legal = on;
+    } else if (word.is("levelnorestart")) {
+      level.format.no_restart = on;
+    }
+  }
+  if (text != nullptr) {
+    level.format.text = read_level_text(text, is_bullet(level.format.style));
+    level.format.has_text = level.has_text = true;
+  }
+  return level;
+}
+
 void read_list(const Word* first) {
   ListDefinition list;
   std::int32_t id = 0;
   int levels = 0;
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "listlevel")) {
-      if (levels < level_count) list.levels[levels++] = read_level(w->child, nullptr, nullptr);
+      if (levels < level_count) list.levels[levels++] = read_level(w->child->next).format;
       continue;
     }
     ControlWordParts word;
@@ -93,22 +119,26 @@ void read_list(const Word* first) {
   lists_by_id[id] = list;
 }
 
+void merge_override(LevelOverride& into, const LevelOverride& from) {
+  if (from.has_style) into.format.style = from.format.style;
+  if (from.has_start) into.format.start = from.format.start;
+  if (from.has_text) into.format.text = from.format.text;
+  into.has_style = into.has_style || from.has_style;
+  into.has_start = into.has_start || from.has_start;
+  into.has_text = into.has_text || from.has_text;
+}
+
 // One {\lfolevel ...} group: a new start number, a new format, or both, for one level.
-void read_override_level(const Word* first, ListOverride& entry, int index) {
+void read_override_level(const Word* first, LevelOverride& entry) {
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "listlevel")) {
-      bool has_style = false, has_start = false;
-      LevelFormat level = read_level(w->child, &has_style, &has_start);
-      if (has_style) entry.levels[index].style = level.style;
-      if (has_start) entry.levels[index].start = level.start;
-      entry.has_style[index] = entry.has_style[index] || has_style;
-      entry.has_start[index] = entry.has_start[index] || has_start;
+      merge_override(entry, read_level(w->child->next));
       continue;
     }
     ControlWordParts word;
     if (split_control_word(word_text(w), word) && word.is("levelstartat") && word.has_param) {
-      entry.levels[index].start = word.param;
-      entry.has_start[index] = true;
+      entry.format.start = word.param;
+      entry.has_start = true;
     }
   }
 }
@@ -119,7 +149,7 @@ void read_override(const Word* first) {
   int levels = 0;
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "lfolevel")) {
-      if (levels < level_count) read_override_level(w->child->next, entry, levels++);
+      if (levels < level_count) read_override_level(w->child->next, entry.levels[levels++]);
       continue;
     }
     ControlWordParts word;
@@ -129,11 +159,34 @@ void read_override(const Word* first) {
     } else if (word.is("ls")) {
       number = word.param;
     } else if (word.is("levelstartat")) {
-      entry.levels[0].start = word.param;
-      entry.has_start[0] = true;
+      entry.levels[0].format.start = word.param;
+      entry.levels[0].has_start = true;
     }
   }
   overrides[number] = entry;
+}
+
+int clamp_level(std::int32_t level) {
+  return level < 0 ? 0 : level >= level_count ? level_count - 1 : static_cast<int>(level);
+}
+
+// A list paragraph whose list the tables lack: an item all the same, numbered as its
+// \listtext shows (when that holds a letter or digit), a bullet otherwise.
+void item_without_table(std::int32_t list_override, std::int32_t level, const std::string* marker,
+                        ListItem& item) {
+  item.key = list_override;
+  item.level = clamp_level(level);
+  item.numbered = false;
+  for (LevelFormat& format : item.levels) format.style = NumberStyle::bullet;
+  if (marker == nullptr) return;
+  for (char c : *marker) {
+    bool ascii_alnum = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (ascii_alnum) item.numbered = true;
+  }
+  item.fixed_label = item.numbered ? *marker : bullet_text(*marker);
+  while (!item.fixed_label.empty() && item.fixed_label.back() == ' ') item.fixed_label.pop_back();
+  while (!item.fixed_label.empty() && item.fixed_label.front() == ' ') item.fixed_label.erase(0, 1);
+  item.has_fixed_label = !item.fixed_label.empty();
 }
 
 void write_indent(std::size_t depth) {
@@ -153,46 +206,95 @@ void close_innermost(OpenLists& lists) {
   lists.pop_back();
 }
 
-std::string decimal(std::int32_t n) { return std::to_string(n); }
+// The number of the level's last item (its start before the first): a number past the
+// largest one stays at the largest.
+std::int64_t level_number(const LevelFormat& format, std::int32_t count) {
+  std::int64_t number = std::int64_t{format.start} + (count > 0 ? count : 1) - 1;
+  return number > INT32_MAX ? INT32_MAX : number;
+}
+
+void open_list(OpenLists& lists, std::int32_t key, const LevelFormat& format, bool numbered,
+               std::int64_t first_number) {
+  if (numbered) {
+    char type[2] = {list_type_letter(format.style), '\0'};
+    write_tag(tag_numericlist_begin, {std::to_string(first_number).c_str(), type});
+  } else {
+    write_tag(tag_pointlist_begin);
+  }
+  lists.push_back({key, numbered, false});
+}
+
+// The levels between the open lists and a deeper item: each opens its list and an item
+// without text or label that holds the next.
+void open_gap_levels(OpenLists& lists, const ListItem& item, std::size_t depth,
+                     const std::array<std::int32_t, level_count>& counts) {
+  while (lists.size() + 1 < depth) {
+    const LevelFormat& format = item.levels[lists.size()];
+    bool numbered = !item.has_fixed_label && !is_bullet(format.style);
+    open_list(lists, item.key, format, numbered, level_number(format, counts[lists.size()]));
+    if (tag_is_set(tag_list_gap_item_begin)) {
+      write_indent(lists.size());
+      write_tag(tag_list_gap_item_begin);
+      lists.back().item_open = true;
+    }
+  }
+}
+
+void write_item_begin(const ListItem& item, std::int64_t number, const std::string& label) {
+  std::string decimal = std::to_string(number);
+  if (!item.numbered) {
+    if (tag_is_set(tag_pointlist_item_label))
+      write_tag(tag_pointlist_item_label, {label_output_text(label).c_str()});
+    else
+      write_tag(tag_pointlist_item_begin);
+  } else if (tag_is_set(tag_numericlist_item_label) && label != decimal + ".") {
+    write_tag(tag_numericlist_item_label, {label_output_text(label).c_str()});
+  } else {
+    write_tag(tag_numericlist_item_begin, {decimal.c_str()});
+  }
+}
 
 }  // namespace
 
 bool resolve_list_item(std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
-                       ListItem& item) {
-  auto found = list_override > 0 ? overrides.find(list_override) : overrides.end();
-  if (found == overrides.end() && !pn.active) {
-    if (list_override <= 0) return false;
-    // A list the tables lack: its paragraphs are still items, with bullets.
-    item.key = list_override;
-    item.level = level < 0 ? 0 : level >= level_count ? level_count - 1 : static_cast<int>(level);
-    item.numbered = false;
-    item.start = 1;
+                       const std::string* marker, ListItem& item) {
+  auto found = list_override != no_list_override ? overrides.find(list_override) : overrides.end();
+  const ListDefinition* list = nullptr;
+  if (found != overrides.end()) {
+    auto definition = lists_by_id.find(found->second.list_id);
+    if (definition != lists_by_id.end()) list = &definition->second;
+  }
+  if (list == nullptr && list_override != no_list_override && (list_override != 0 || marker != nullptr)) {
+    item_without_table(list_override, level, marker, item);
     return true;
   }
-  if (found == overrides.end()) {
-    item.key = old_numbering_key;
+  if (list == nullptr) {
+    if (!pn.active) return false;
+    item.key = old_numbering_key(pn);
     item.level = pn.level;
     item.numbered = pn.numbered;
-    item.style = pn.style;
-    item.start = pn.start;
+    LevelFormat& format = item.levels[static_cast<std::size_t>(pn.level)];
+    format.style = pn.numbered ? pn.style : NumberStyle::bullet;
+    format.start = pn.start;
+    format.has_text = true;
+    format.text = pn.before;
+    if (pn.numbered) format.text += static_cast<char>(pn.level + 1);
+    format.text += pn.after;
     return true;
   }
-  int index = level < 0 ? 0 : level >= level_count ? level_count - 1 : static_cast<int>(level);
-  LevelFormat format;
-  auto list = lists_by_id.find(found->second.list_id);
-  if (list != lists_by_id.end()) {
-    format = list->second.levels[index];
-  } else {
-    format.style = bullet_style;  // a list the table lacks: its items are still items
-  }
+  int index = clamp_level(level);
+  item.levels = list->levels;
   const ListOverride& entry = found->second;
-  if (entry.has_style[index]) format.style = entry.levels[index].style;
-  if (entry.has_start[index]) format.start = entry.levels[index].start;
+  for (std::size_t i = 0; i < level_count; ++i) {
+    const LevelOverride& change = entry.levels[i];
+    LevelFormat& format = item.levels[i];
+    if (change.has_style) format.style = change.format.style;
+    if (change.has_start) format.start = change.format.start;
+    if (change.has_text) format.text = change.format.text, format.has_text = true;
+  }
   item.key = list_override;
   item.level = index;
-  item.numbered = format.style != bullet_style;
-  item.style = item.numbered ? format.style : '1';
-  item.start = format.start;
+  item.numbered = !is_bullet(item.levels[static_cast<std::size_t>(index)].style);
   return true;
 }
 
@@ -200,7 +302,15 @@ void read_old_numbering(const Word* first, OldNumbering& numbering) {
   numbering = OldNumbering{};
   numbering.active = true;
   numbering.numbered = true;
+  const Word* before = nullptr;
+  const Word* after = nullptr;
   for (const Word* w = first; w != nullptr; w = w->next) {
+    if (word_text(w) == nullptr) {
+      std::string unused;
+      if (read_number_text(w, "pntxtb", false, unused)) before = w;
+      if (read_number_text(w, "pntxta", false, unused)) after = w;
+      continue;
+    }
     ControlWordParts word;
     if (!split_control_word(word_text(w), word)) continue;
     if (word.is("pnlvlblt")) {
@@ -213,58 +323,61 @@ void read_old_numbering(const Word* first, OldNumbering& numbering) {
     } else if (word.is("pnlvl") && word.has_param) {
       numbering.level = word.param < 1 ? 0 : word.param > level_count ? level_count - 1 : word.param - 1;
     } else if (word.is("pndec")) {
-      numbering.style = '1';
+      numbering.style = NumberStyle::decimal;
     } else if (word.is("pnucltr")) {
-      numbering.style = 'A';
+      numbering.style = NumberStyle::upper_letter;
     } else if (word.is("pnlcltr")) {
-      numbering.style = 'a';
+      numbering.style = NumberStyle::lower_letter;
     } else if (word.is("pnucrm")) {
-      numbering.style = 'I';
+      numbering.style = NumberStyle::upper_roman;
     } else if (word.is("pnlcrm")) {
-      numbering.style = 'i';
+      numbering.style = NumberStyle::lower_roman;
+    } else if (word.is("pnord")) {
+      numbering.style = NumberStyle::ordinal;
     } else if (word.is("pnstart") && word.has_param) {
       numbering.start = word.param;
     }
   }
+  if (before != nullptr) read_number_text(before, "pntxtb", !numbering.numbered, numbering.before);
+  if (after != nullptr) read_number_text(after, "pntxta", false, numbering.after);
+  if (!numbering.numbered) numbering.before = bullet_text(numbering.before);
 }
+
+std::string read_marker_text(const Word* first) { return read_group_text(first, false); }
 
 bool list_tags_set() {
   return tag_is_set(tag_pointlist_item_begin) || tag_is_set(tag_numericlist_item_begin) ||
-         tag_is_set(tag_pointlist_begin) || tag_is_set(tag_numericlist_begin);
+         tag_is_set(tag_pointlist_begin) || tag_is_set(tag_numericlist_begin) ||
+         tag_is_set(tag_pointlist_item_label) || tag_is_set(tag_numericlist_item_label);
 }
 
 void begin_list_item(OpenLists& lists, const ListItem& item) {
   std::size_t depth = static_cast<std::size_t>(item.level) + 1;
-  if (depth > lists.size() + 1) depth = lists.size() + 1;  // a level skipped counts as the next
   while (lists.size() > depth) close_innermost(lists);
   if (lists.size() == depth &&
       (lists.back().key != item.key || lists.back().numbered != item.numbered))
     close_innermost(lists);
+  // The older numbering counts again in each list it opens.
+  if (is_old_numbering_key(item.key) && lists.size() < depth) item_counts.erase(item.key);
 
   auto& counts = item_counts[item.key];
-  int level = static_cast<int>(depth) - 1;
-  for (int deeper = level + 1; deeper < level_count; ++deeper) counts[deeper] = 0;
-  // A number past the largest one stays at the largest.
-  const std::int64_t next = std::int64_t{item.start} + counts[level];
-  const std::int32_t number = next > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(next);
+  int level = item.level;
+  for (int deeper = level + 1; deeper < level_count; ++deeper)
+    if (!item.levels[static_cast<std::size_t>(deeper)].no_restart) counts[deeper] = 0;
   if (counts[level] < INT32_MAX) ++counts[level];
+  LevelNumbers numbers{};
+  for (int i = 0; i <= level; ++i)
+    numbers[static_cast<std::size_t>(i)] = level_number(item.levels[static_cast<std::size_t>(i)], counts[i]);
+  std::int64_t number = numbers[static_cast<std::size_t>(level)];
+  std::string label = item.has_fixed_label ? item.fixed_label : item_label(item.levels, level, numbers);
 
-  if (lists.size() == depth) {
+  open_gap_levels(lists, item, depth, counts);
+  if (lists.size() == depth)
     end_item(lists.back());
-  } else {
-    if (item.numbered) {
-      char style[2] = {item.style, '\0'};
-      write_tag(tag_numericlist_begin, {decimal(number).c_str(), style});
-    } else {
-      write_tag(tag_pointlist_begin);
-    }
-    lists.push_back({item.key, item.numbered, false});
-  }
-  write_indent(depth);
-  if (item.numbered)
-    write_tag(tag_numericlist_item_begin, {decimal(number).c_str()});
   else
-    write_tag(tag_pointlist_item_begin);
+    open_list(lists, item.key, item.levels[static_cast<std::size_t>(level)], item.numbered, number);
+  write_indent(depth);
+  write_item_begin(item, number, label);
   lists.back().item_open = true;
 }
 

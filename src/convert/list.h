@@ -1,16 +1,38 @@
 // Lists: Word's list tables and the older paragraph numbering, and the list tags.
 #pragma once
 
+#include <array>
+#include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "convert/number_format.h"
+
+constexpr int list_level_count = 9;
+
+// How one level of a list numbers its items.
+struct LevelFormat {
+  NumberStyle style = NumberStyle::decimal;
+  std::int32_t start = 1;
+  // What an item of the level shows (\leveltext), in UTF-8: the bytes 1 to 9 stand for the
+  // numbers of levels 0 to 8. Without one, an item shows its number and a full stop.
+  std::string text;
+  bool has_text = false;
+  bool legal = false;       // the numbers of the other levels are shown as decimals
+  bool no_restart = false;  // an item of an outer level does not start the level again
+};
+using LevelFormats = std::array<LevelFormat, list_level_count>;
 
 // The older paragraph numbering of a paragraph ({\pn ...}).
 struct OldNumbering {
   bool active = false;
   int level = 0;  // 0 is the outermost
   bool numbered = false;
-  char style = '1';
+  NumberStyle style = NumberStyle::decimal;
   std::int32_t start = 1;
+  std::string before;  // \pntxtb, in UTF-8
+  std::string after;   // \pntxta
 };
 
 // What a list paragraph is: which list, how deep, how it is numbered.
@@ -18,17 +40,24 @@ struct ListItem {
   std::int32_t key = 0;  // the list override number; numbering of its own for \pn lists
   int level = 0;         // 0 is the outermost
   bool numbered = false;
-  char style = '1';  // 1, a, A, i or I
-  std::int32_t start = 1;
+  LevelFormats levels{};
+  // The document's own text for the item's number (\listtext), for a list the tables lack.
+  std::string fixed_label;
+  bool has_fixed_label = false;
 };
 
-// The list paragraph that \lsN, \ilvlN and the paragraph numbering describe; false when
-// the paragraph is in no list.
+// The list paragraph that \lsN (list_override; no_list_override for none), \ilvlN, the
+// paragraph numbering and the paragraph's \listtext (marker, in UTF-8; nullptr for none)
+// describe; false when the paragraph is in no list.
+constexpr std::int32_t no_list_override = INT32_MIN;
 bool resolve_list_item(std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
-                       ListItem& item);
+                       const std::string* marker, ListItem& item);
 
 // Reads a {\pn ...} group (the words after \pn) into numbering.
 void read_old_numbering(const struct Word* first, OldNumbering& numbering);
+// The text of a {\listtext ...} or {\pntext ...} group (the words after its first), in
+// UTF-8, without the tab that ends it.
+std::string read_marker_text(const struct Word* first);
 
 // The lists open in one destination, outermost first.
 struct OpenList {
