@@ -151,10 +151,20 @@ MIVRA_HANDLER(handle_cf) {
                         "font color change attempted is invalid");
 }
 
+// A background colour; index 0 is the automatic colour: no background, whatever the
+// table's first entry says, so it ends the background in effect.
+static HandlerResult set_background(bool has_param, std::int32_t index, const char* warning) {
+  if (has_param && index == 0) {
+    while (pop_attribute(attr_background) != 0) {
+    }
+    return HandlerResult::go_on;
+  }
+  return refer_to_color(attr_background, has_param, index, warning);
+}
+
 MIVRA_HANDLER(handle_cb) {
   (void)w, (void)alignment;
-  return refer_to_color(attr_background, has_param, param,
-                        "font color change attempted is invalid");
+  return set_background(has_param, param, "font color change attempted is invalid");
 }
 
 MIVRA_HANDLER(handle_character_shading) {
@@ -164,6 +174,5 @@ MIVRA_HANDLER(handle_character_shading) {
 
 MIVRA_HANDLER(handle_highlight) {
   (void)w, (void)alignment;
-  return refer_to_color(attr_background, has_param, param,
-                        "font background color change attempted is invalid");
+  return set_background(has_param, param, "font background color change attempted is invalid");
 }
