@@ -33,6 +33,8 @@ def nesting_problems(log):
         name, side = m.group(1).decode(), m.group(2)
         if name in UNPAIRED:
             continue
+        if side == b"_label" and name not in ITEM_ENDS:
+            continue  # a note's label stands alone
         if side in (b"_begin", b"_label"):
             stack.append(name)
         elif stack and stack[-1] == "list_gap_item" and name in ITEM_ENDS:

@@ -396,6 +396,11 @@ void convert_tree(Word* root) {
 
 }  // namespace
 
+const Word* next_word_of_group(std::size_t up) {
+  if (active_walks == nullptr || up >= active_walks->size()) return nullptr;
+  return (*active_walks)[active_walks->size() - 1 - up].next_word;
+}
+
 std::int32_t current_unicode_skip_count() {
   if (active_walks == nullptr || active_walks->empty()) return 1;
   return active_walks->back().unicode_skip_count;

@@ -31,6 +31,9 @@ void settle_page();
 void settle_table_structure();
 // The replacement characters after a \u escape at the current point of the walk (\ucN).
 std::int32_t current_unicode_skip_count();
+// The word the walk takes next in the group `up` levels out from the one being walked
+// (0: this group); nullptr past the outermost group or at a group's end.
+const Word* next_word_of_group(std::size_t up);
 
 // The alignment block of the current paragraph: opened for alignment (none for
 // align_left), after ending an open one of another alignment; level is the nesting level

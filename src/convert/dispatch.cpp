@@ -25,6 +25,13 @@ const ControlWordEntry symbols[] = {
 };
 
 const ControlWordEntry letter_a[] = {
+    {"aftnnalc", handle_note_numbering, nullptr},
+    {"aftnnar", handle_note_numbering, nullptr},
+    {"aftnnauc", handle_note_numbering, nullptr},
+    {"aftnnchi", handle_note_numbering, nullptr},
+    {"aftnnrlc", handle_note_numbering, nullptr},
+    {"aftnnruc", handle_note_numbering, nullptr},
+    {"aftnstart", handle_note_numbering, nullptr},
     {"ansi", handle_ansi, nullptr},
     {"ansicpg", handle_ansicpg, nullptr},
     kEnd,
@@ -109,6 +116,13 @@ const ControlWordEntry letter_f[] = {
     {"field", handle_field, nullptr},
     {"fldinst", handle_skip_group, nullptr},
     {"footnote", handle_footnote, "footnote"},
+    {"ftnnalc", handle_note_numbering, nullptr},
+    {"ftnnar", handle_note_numbering, nullptr},
+    {"ftnnauc", handle_note_numbering, nullptr},
+    {"ftnnchi", handle_note_numbering, nullptr},
+    {"ftnnrlc", handle_note_numbering, nullptr},
+    {"ftnnruc", handle_note_numbering, nullptr},
+    {"ftnstart", handle_note_numbering, nullptr},
     {"footer", handle_header_footer, nullptr},
     {"footerf", handle_header_footer, nullptr},
     {"footerl", handle_header_footer, nullptr},
@@ -218,6 +232,18 @@ const ControlWordEntry letter_r[] = {
 };
 
 const ControlWordEntry letter_s[] = {
+    {"saftnnalc", handle_note_numbering, nullptr},
+    {"saftnnar", handle_note_numbering, nullptr},
+    {"saftnnauc", handle_note_numbering, nullptr},
+    {"saftnnchi", handle_note_numbering, nullptr},
+    {"saftnnrlc", handle_note_numbering, nullptr},
+    {"saftnnruc", handle_note_numbering, nullptr},
+    {"sftnnalc", handle_note_numbering, nullptr},
+    {"sftnnar", handle_note_numbering, nullptr},
+    {"sftnnauc", handle_note_numbering, nullptr},
+    {"sftnnchi", handle_note_numbering, nullptr},
+    {"sftnnrlc", handle_note_numbering, nullptr},
+    {"sftnnruc", handle_note_numbering, nullptr},
     {"s", handle_style, "style"},
     {"sect", handle_sect, "section break"},
     {"scaps", handle_small_caps, nullptr},

@@ -13,6 +13,9 @@
 #include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
+#include "convert/list_label.h"
+#include "convert/number_format.h"
+#include "convert/words.h"
 #include "personality/output.h"
 #include "reader/word.h"
 
@@ -32,6 +35,46 @@ struct NoteState {
 
 NoteState notes;
 
+bool is_endnote_group(const Word* footnote);
+
+// How the document numbers one kind of note (\ftnnar ..., \ftnstartN), and the notes
+// of that kind begun so far.
+struct NoteNumbering {
+  NumberStyle style = NumberStyle::decimal;
+  std::int32_t start = 1;
+  std::int32_t count = 0;
+};
+
+NoteNumbering footnote_numbers;
+NoteNumbering endnote_numbers;
+std::vector<std::string> open_labels;  // the labels of the notes being written
+
+// The label of the next note of the kind, or of the last one begun.
+std::string note_label(const NoteNumbering& numbers, bool next) {
+  std::int64_t n = std::int64_t{numbers.start} + numbers.count - (next ? 0 : 1);
+  if (n > INT32_MAX) n = INT32_MAX;
+  return format_number(n, numbers.style);
+}
+
+// The note group that follows a mark among the words after it, if any: whether it
+// holds an endnote.
+// The mark's note is looked for among the next few words of the mark's group and of the
+// two groups around it ({\super\chftn}{\footnote ...}).
+bool next_note_is_endnote() {
+  for (std::size_t up = 0; up < 3; ++up) {
+    int looked = 0;
+    for (const Word* v = next_word_of_group(up); v != nullptr && looked < 16; v = v->next, ++looked) {
+      if (word_text(v) != nullptr || v->child == nullptr) continue;
+      const Word* first = v->child;
+      const char* s = word_text(first);
+      if (s != nullptr && std::strcmp(s, "\\*") == 0) first = first->next;
+      s = first != nullptr ? word_text(first) : nullptr;
+      if (s != nullptr && std::strcmp(s, "\\footnote") == 0) return is_endnote_group(first);
+    }
+  }
+  return false;
+}
+
 bool notes_at_end() { return tag_is_set(tag_notes_begin); }
 
 bool note_tags_set() {
@@ -40,12 +83,16 @@ bool note_tags_set() {
 }
 
 // An endnote: \ftnalt among the words of the note's group (after \footnote).
-bool is_endnote(const Word* footnote) {
+bool is_endnote_group(const Word* footnote) {
   for (const Word* v = footnote != nullptr ? footnote->next : nullptr; v != nullptr; v = v->next) {
     const char* s = word_text(v);
     if (s != nullptr && std::strcmp(s, "\\ftnalt") == 0) return true;
   }
   return false;
+}
+
+void write_label_tag(Tag tag, const std::string& label) {
+  if (tag_is_set(tag)) write_tag(tag, {label_output_text(label).c_str()});
 }
 
 void write_note_tag(Tag tag, std::int32_t number) {
@@ -64,6 +111,9 @@ void notes_reset() {
   notes.diverted_from = nullptr;
   notes.inner.clear();
   notes.inner_diverted_from.clear();
+  footnote_numbers = NoteNumbering{};
+  endnote_numbers = NoteNumbering{};
+  open_labels.clear();
 }
 
 void note_ends() {
@@ -102,6 +152,10 @@ MIVRA_HANDLER(handle_footnote) {
   if (as_note) suspend_attributes();
   structure_note_begins(as_note);
   if (notes.started < INT32_MAX) ++notes.started;
+  NoteNumbering& numbers = is_endnote_group(w) ? endnote_numbers : footnote_numbers;
+  if (numbers.count < INT32_MAX) ++numbers.count;
+  open_labels.resize(static_cast<std::size_t>(notes.open));
+  open_labels.push_back(note_label(numbers, false));
   if (notes.open == 0 && notes_at_end()) {
     start_body();
     notes.diverted_from = out_divert(&notes.collected);
@@ -112,10 +166,11 @@ MIVRA_HANDLER(handle_footnote) {
   ++notes.open;
   if (!as_note) return HandlerResult::go_on;
   paragraph_reset();
-  bool endnote = tag_is_set(tag_endnote_begin) && is_endnote(w);
+  bool endnote = tag_is_set(tag_endnote_begin) && is_endnote_group(w);
   notes.endnotes.resize(static_cast<std::size_t>(notes.open - 1), false);
   notes.endnotes.push_back(endnote);
   write_note_tag(endnote ? tag_endnote_begin : tag_note_begin, notes.started);
+  write_label_tag(tag_note_label, open_labels.back());
   return HandlerResult::go_on;
 }
 
@@ -125,6 +180,11 @@ MIVRA_HANDLER(handle_chftn) {
   bool in_note = notes.open > 0;
   if (in_note && (tag_is_set(tag_note_begin) || notes_at_end())) return HandlerResult::go_on;
   std::int32_t number = in_note ? notes.started : notes.started + 1;
+  std::string label;
+  if (in_note && !open_labels.empty())
+    label = open_labels.back();
+  else
+    label = note_label(next_note_is_endnote() ? endnote_numbers : footnote_numbers, true);
   if (!in_note && tag_is_set(tag_note_reference)) {
     settle_paragraph();
     interrupt_links();  // a reference is a link of its own in many formats
@@ -132,9 +192,39 @@ MIVRA_HANDLER(handle_chftn) {
     // its mark in.
     suspend_attributes();
     write_note_tag(tag_note_reference, number);
+    write_label_tag(tag_note_reference_label, label);
   } else {
     begin_content();
-    write_text(std::to_string(number).c_str());
+    write_text(label.c_str());
+  }
+  return HandlerResult::go_on;
+}
+
+// The numbering of footnotes and endnotes: \ftnnar, \ftnnalc, \ftnnauc, \ftnnrlc,
+// \ftnnruc, \ftnnchi and the endnotes' \aftnn... (also as section words, \sftnn...),
+// \ftnstartN and \aftnstartN.
+MIVRA_HANDLER(handle_note_numbering) {
+  ControlWordParts word;
+  if (!split_control_word(word_text(w), word)) return HandlerResult::go_on;
+  std::string name(word.name, word.name_length);
+  if (name.rfind("s", 0) == 0) name.erase(0, 1);
+  bool endnote = name.rfind("a", 0) == 0;
+  if (endnote) name.erase(0, 1);
+  NoteNumbering& numbers = endnote ? endnote_numbers : footnote_numbers;
+  if (name == "ftnstart") {
+    if (has_param) numbers.start = param;
+  } else if (name == "ftnnar") {
+    numbers.style = NumberStyle::decimal;
+  } else if (name == "ftnnalc") {
+    numbers.style = NumberStyle::lower_letter;
+  } else if (name == "ftnnauc") {
+    numbers.style = NumberStyle::upper_letter;
+  } else if (name == "ftnnrlc") {
+    numbers.style = NumberStyle::lower_roman;
+  } else if (name == "ftnnruc") {
+    numbers.style = NumberStyle::upper_roman;
+  } else if (name == "ftnnchi") {
+    numbers.style = NumberStyle::symbols;
   }
   return HandlerResult::go_on;
 }

@@ -36,6 +36,7 @@ MIVRA_HANDLER(handle_list_level);
 MIVRA_HANDLER(handle_listtable);
 MIVRA_HANDLER(handle_listoverridetable);
 MIVRA_HANDLER(handle_pn);
+MIVRA_HANDLER(handle_note_numbering);
 MIVRA_HANDLER(handle_list_marker_text);
 MIVRA_HANDLER(handle_footnote);
 MIVRA_HANDLER(handle_chftn);

@@ -285,6 +285,7 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_paragraph_block_begin ||
           tag == tag_heading_end || tag == tag_numericlist_item_begin ||
           tag == tag_numericlist_item_label || tag == tag_pointlist_item_label ||
+          tag == tag_note_reference_label || tag == tag_note_label ||
           tag == tag_cell_block_begin || tag == tag_document_title_fallback ||
           tag == tag_document_begin_language ||
           tag == tag_unisymbol_utf16)
