@@ -210,6 +210,7 @@ void row_definition_words(const GroupWalk& walk, const char* n) {
 // The control words the walk handles itself: alignment, paragraph defaults, table
 // paragraphs, cell and row ends. Returns false for every other word.
 bool walk_own_word(GroupWalk& walk, const char* n) {
+  if (n[0] == '\0') return false;  // a lone backslash: no name to look at
   row_definition_words(walk, n);
   if (n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) page_geometry_word(n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
