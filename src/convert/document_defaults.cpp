@@ -21,6 +21,16 @@ struct Defaults {
 
 Defaults defaults;
 
+// Whether printable_font_name keeps anything of name: a character other than a space
+// that it does not leave out. Asked for every font and size change, so it copies nothing.
+bool has_printable_name(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c > 0x20 && c != 0x7f && c != '\'' && c != '"' && c != '\\') return true;
+  }
+  return false;
+}
+
 // Normal is style 0.
 const StyleLook* normal_style() { return style_look(0); }
 
@@ -30,10 +40,8 @@ const FontEntry* body_font(std::string* shown_name) {
   const StyleLook* normal = normal_style();
   std::int32_t number = normal != nullptr && normal->font >= 0 ? normal->font : defaults.font;
   const FontEntry* font = number >= 0 ? find_font(number) : nullptr;
-  if (font == nullptr) return nullptr;
-  std::string name = printable_font_name(font->name.c_str());
-  if (name.empty()) return nullptr;
-  if (shown_name != nullptr) *shown_name = name;
+  if (font == nullptr || !has_printable_name(font->name.c_str())) return nullptr;
+  if (shown_name != nullptr) *shown_name = printable_font_name(font->name.c_str());
   return font;
 }
 

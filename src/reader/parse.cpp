@@ -223,7 +223,7 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
     } else if (!numeric) {
       // A control word's name is letters: any other character after them ends the word
       // and is text ("\\plain, normal").
-      if (text.size() > 1 && is_letter(text[1]) && !is_letter(x) && !is_digit(x) && x != '-') {
+      if (!is_letter(x) && !is_digit(x) && x != '-' && text.size() > 1 && is_letter(text[1])) {
         rtf_ungetc(x);
         return;
       }
