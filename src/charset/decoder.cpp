@@ -6,6 +6,7 @@
 
 #include "charset/codepage.h"
 #include "charset/converter.h"
+#include "charset/fonts.h"
 #include "driver/diag.h"
 #include "driver/options.h"
 #include "personality/output.h"
@@ -237,6 +238,12 @@ MIVRA_HANDLER(handle_unicode) {
   }
   if (value < 0 || value > 0x10FFFF || is_low_surrogate(code_point))
     code_point = replacement_character;
+  // Word writes the characters of a symbol font as private-use code points (\u61505 for
+  // the Alpha at byte 0x41): in that font they are its bytes.
+  if (code_point >= 0xF020 && code_point <= 0xF0FF && !opt_noremap && symbol_code_page_in_force()) {
+    decode(code_point - 0xF000, true);
+    return HandlerResult::skip_next;
+  }
   write_unicode_character(code_point);
   return HandlerResult::skip_next;
 }

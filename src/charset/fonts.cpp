@@ -424,3 +424,5 @@ MIVRA_HANDLER(handle_ftech) {
   (void)w, (void)alignment, (void)has_param, (void)param;
   return push_family("Symbol", "serif");
 }
+
+bool symbol_code_page_in_force() { return font_source == "SYMBOL"; }

@@ -22,6 +22,9 @@ const FontEntry* find_font(std::int32_t number);
 void process_font_table(Word* first);
 // The font in effect is scoped by groups: a group starts with its parent's font, and
 // leaving it puts the parent's font's code page back in force.
+// Whether the symbol font's code page is in force: its private-use characters U+F020
+// to U+F0FF then stand for the font's bytes 0x20 to 0xFF.
+bool symbol_code_page_in_force();
 void enter_font_scope();
 void leave_font_scope();
 // Forgets every declared font (a new document).
