@@ -85,10 +85,7 @@ HandlerResult refer_to_color(AttrKind kind, bool has_param, std::int32_t index,
     report_warning(warning);
     return HandlerResult::go_on;
   }
-  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
-  push_attribute(kind, text);
+  push_attribute(kind, color_hex(color_table[static_cast<std::size_t>(index)]).c_str());
   return HandlerResult::go_on;
 }
 
@@ -105,12 +102,23 @@ HandlerResult shade(bool has_param, std::int32_t index) {
 
 }  // namespace
 
-std::string color_text(std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return {};
-  const ColorEntry& c = color_table[static_cast<std::size_t>(index)];
+std::string color_hex(const ColorEntry& c) {
   char text[8];
   std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
   return text;
+}
+
+ColorEntry shade_color(const ColorEntry& fill, const ColorEntry& pattern, int share) {
+  share = share < 0 ? 0 : share > 10000 ? 10000 : share;
+  auto mix = [share](std::uint8_t under, std::uint8_t over) {
+    return static_cast<std::uint8_t>((under * (10000 - share) + over * share + 5000) / 10000);
+  };
+  return {mix(fill.red, pattern.red), mix(fill.green, pattern.green), mix(fill.blue, pattern.blue)};
+}
+
+std::string color_text(std::int32_t index) {
+  ColorEntry c{};
+  return color_of(index, c) ? color_hex(c) : std::string();
 }
 
 bool color_entry_is_dark(const ColorEntry& c) {
@@ -131,12 +139,6 @@ bool color_of(std::int32_t index, ColorEntry& out) {
 void reset_color_table() {
   color_table.clear();
   color_table.shrink_to_fit();
-}
-
-bool color_entry(std::int32_t index, ColorEntry& out) {
-  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
-  out = color_table[static_cast<std::size_t>(index)];
-  return true;
 }
 
 MIVRA_HANDLER(handle_colortbl) {

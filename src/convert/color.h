@@ -21,5 +21,7 @@ bool color_is_dark(std::int32_t index);
 bool color_entry_is_dark(const ColorEntry& c);
 // The entry of that index; false when the table has none.
 bool color_of(std::int32_t index, ColorEntry& out);
-// The declared colour of that index; false when the document declared none there.
-bool color_entry(std::int32_t index, ColorEntry& out);
+// The colour as #rrggbb.
+std::string color_hex(const ColorEntry& c);
+// A shading: the pattern colour laid over the fill at share ten-thousandths (0 to 10000).
+ColorEntry shade_color(const ColorEntry& fill, const ColorEntry& pattern, int share);

@@ -31,10 +31,7 @@ bool shading_of(const ParagraphLayout& l, ColorEntry& out) {
   if (!filled && share == 0) return false;
   ColorEntry pattern{0, 0, 0};
   if (l.pattern_color > 0) color_of(l.pattern_color, pattern);
-  auto mix = [share](std::uint8_t under, std::uint8_t over) {
-    return static_cast<std::uint8_t>((under * (10000 - share) + over * share + 5000) / 10000);
-  };
-  out = {mix(fill.red, pattern.red), mix(fill.green, pattern.green), mix(fill.blue, pattern.blue)};
+  out = shade_color(fill, pattern, share);
   return true;
 }
 
@@ -58,9 +55,7 @@ std::string layout_of(const ParagraphLayout& l, bool indents) {
   }
   ColorEntry shade{};
   if (shading_of(l, shade)) {
-    char background[8];
-    std::snprintf(background, sizeof background, "#%02x%02x%02x", shade.red, shade.green, shade.blue);
-    add(text, tag_layout_background, background);
+    add(text, tag_layout_background, color_hex(shade));
     if (color_entry_is_dark(shade)) add(text, tag_layout_foreground, "#ffffff");
   }
   return text;

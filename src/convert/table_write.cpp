@@ -42,10 +42,8 @@ std::string points(std::int64_t twips) {
 // indexes the document did not declare.
 std::string color_text(std::int32_t index, const char* fallback) {
   ColorEntry c{};
-  if (index <= 0 || !color_entry(index, c)) return fallback;
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.red, c.green, c.blue);
-  return text;
+  if (index <= 0 || !color_of(index, c)) return fallback;
+  return color_hex(c);
 }
 
 const char* css_style(BorderKind kind) {
@@ -106,14 +104,9 @@ std::string shading_css(const CellDef* def) {
     return color_text(def->background, "");
   }
   ColorEntry back{255, 255, 255}, fore{0, 0, 0};
-  if (def->background > 0) color_entry(def->background, back);
-  if (def->foreground > 0) color_entry(def->foreground, fore);
-  double share = std::min(def->shading, 10000) / 10000.0;
-  auto mix = [&](int b, int f) { return static_cast<int>(b + (f - b) * share + 0.5); };
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02x%02x%02x", mix(back.red, fore.red), mix(back.green, fore.green),
-                mix(back.blue, fore.blue));
-  return text;
+  if (def->background > 0) color_of(def->background, back);
+  if (def->foreground > 0) color_of(def->foreground, fore);
+  return color_hex(shade_color(back, fore, def->shading));
 }
 
 std::string cell_css(const RowDef* def, const PlacedCell& cell, const CellBorders& borders) {
