@@ -4,9 +4,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "driver/config.h"
-#include "driver/malloc.h"
-#include "driver/text.h"
+#include "personality/config.h"
+#include "support/malloc.h"
+#include "support/text.h"
 
 namespace {
 

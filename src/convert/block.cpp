@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "attr/attr.h"
-#include "attr/blocks.h"
+#include "convert/attr.h"
+#include "convert/blocks.h"
 #include "convert/convert.h"
 #include "convert/footnote.h"
 #include "convert/page_furniture.h"

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "attr/attr.h"
+#include "convert/attr.h"
 #include "convert/handlers.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/word.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 #include <vector>
 
-#include "attr/attr.h"
-#include "attr/blocks.h"
-#include "charset/codepage.h"
-#include "charset/decoder.h"
-#include "charset/fonts.h"
+#include "convert/attr.h"
+#include "convert/blocks.h"
+#include "convert/codepage.h"
+#include "convert/decoder.h"
+#include "convert/fonts.h"
 #include "convert/block.h"
 #include "convert/dispatch.h"
 #include "convert/document_defaults.h"
@@ -27,8 +27,8 @@
 #include "convert/table_def.h"
 #include "convert/table_write.h"
 #include "convert/unicode_escape.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"

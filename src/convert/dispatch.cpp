@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "charset/codepage.h"
-#include "charset/decoder.h"
+#include "convert/codepage.h"
+#include "convert/decoder.h"
 #include "convert/handlers.h"
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/word.h"
 

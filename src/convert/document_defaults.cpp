@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "attr/attr.h"
-#include "charset/fonts.h"
+#include "convert/attr.h"
+#include "convert/fonts.h"
 #include "convert/handlers.h"
 #include "convert/layout.h"
 #include "convert/stylesheet.h"

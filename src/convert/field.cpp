@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 #include "charset/converter.h"
 #include "convert/convert.h"
 #include "convert/field_instruction.h"
 #include "convert/handlers.h"
 #include "convert/page_furniture.h"
 #include "convert/link.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/word.h"
 

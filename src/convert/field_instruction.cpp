@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 #include "charset/converter.h"
 #include "personality/output.h"
 #include "reader/parse.h"

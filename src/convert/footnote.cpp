@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "attr/attr.h"
+#include "convert/attr.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"

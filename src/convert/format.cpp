@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "attr/attr.h"
+#include "convert/attr.h"
 #include "convert/document_defaults.h"
 #include "convert/handlers.h"
 

@@ -41,7 +41,7 @@ MIVRA_HANDLER(handle_list_marker_text);
 MIVRA_HANDLER(handle_footnote);
 MIVRA_HANDLER(handle_chftn);
 
-// Fonts (src/charset/fonts.cpp).
+// Fonts (src/convert/fonts.cpp).
 MIVRA_HANDLER(handle_fonttbl);
 MIVRA_HANDLER(handle_font);
 MIVRA_HANDLER(handle_fnil);

@@ -6,15 +6,15 @@
 #include <cstring>
 #include <string>
 
-#include "charset/codepage.h"
-#include "charset/decoder.h"
+#include "convert/codepage.h"
+#include "convert/decoder.h"
 #include "convert/convert.h"
 #include "convert/dispatch.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
 #include "convert/unicode_escape.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"

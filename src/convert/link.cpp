@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "attr/blocks.h"
+#include "convert/blocks.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/state.h"

@@ -1,8 +1,8 @@
 // The labels of list items.
 #include "convert/list_label.h"
 
-#include "charset/codepage.h"
-#include "driver/options.h"
+#include "convert/codepage.h"
+#include "convert/options.h"
 #include "convert/words.h"
 #include "personality/output.h"
 #include "reader/word.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "attr/attr.h"
-#include "attr/blocks.h"
+#include "convert/attr.h"
+#include "convert/blocks.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"

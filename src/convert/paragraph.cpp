@@ -1,6 +1,6 @@
 // Breaks, special characters and paragraph alignment.
-#include "attr/blocks.h"
-#include "charset/decoder.h"
+#include "convert/blocks.h"
+#include "convert/decoder.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
@@ -8,7 +8,7 @@
 #include "convert/section.h"
 #include "convert/state.h"
 #include "convert/table_hold.h"
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include "convert/link.h"
 #include "convert/picture_file.h"
 #include "convert/state.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
-#include "picture/picture_show.h"
+#include "convert/picture_show.h"
 
 namespace {
 

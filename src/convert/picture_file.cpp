@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/options.h"
+#include "convert/options.h"
 
 namespace {
 

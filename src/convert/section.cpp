@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "attr/blocks.h"
+#include "convert/blocks.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"

@@ -1,6 +1,6 @@
 #include "convert/state.h"
 
-#include "picture/picture_show.h"
+#include "convert/picture_show.h"
 
 ConversionState conversion_state;
 

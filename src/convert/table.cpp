@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "attr/blocks.h"
+#include "convert/blocks.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
@@ -16,7 +16,7 @@
 #include "convert/table_grid.h"
 #include "convert/table_hold.h"
 #include "convert/table_write.h"
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/markdown_text.h"
 #include "personality/output.h"
 

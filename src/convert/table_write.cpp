@@ -5,7 +5,7 @@
 
 #include "convert/color.h"
 #include "personality/output.h"
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/tag_args.h"
 
 namespace {

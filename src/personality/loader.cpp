@@ -13,9 +13,9 @@
 #include <string>
 
 #include "charset/converter.h"
-#include "driver/diag.h"
-#include "driver/malloc.h"
-#include "driver/text.h"
+#include "support/diag.h"
+#include "support/malloc.h"
+#include "support/text.h"
 #include "personality/output.h"
 
 namespace {

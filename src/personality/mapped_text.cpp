@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

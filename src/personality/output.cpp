@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
-#include "driver/diag.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/markdown_text.h"
 
 // ---------------------------------------------------------------------------

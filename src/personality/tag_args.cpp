@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "driver/options.h"
+#include "convert/options.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
+#include "support/diag.h"
 #include "reader/word.h"
 
 int input_line = 0;

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "driver/diag.h"
-#include "driver/malloc.h"
+#include "support/diag.h"
+#include "support/malloc.h"
 #include "personality/output.h"
 
 // ---------------------------------------------------------------- string table

@@ -1,4 +1,4 @@
-#include "driver/config.h"
+#include "personality/config.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/diag.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
-#include "driver/text.h"
+#include "support/diag.h"
+#include "support/malloc.h"
+#include "convert/options.h"
+#include "support/text.h"
 #include "personality/loader.h"
 
 #ifndef MIVRA_DATA_SUBDIR

@@ -1,7 +1,7 @@
 // The text of --help: the usage line, then every option.
 #include <cstdio>
 
-#include "driver/diag.h"
+#include "support/diag.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "driver/text.h"
+#include "support/text.h"
 
 #include <cstring>
 
-#include "driver/diag.h"
-#include "driver/malloc.h"
+#include "support/diag.h"
+#include "support/malloc.h"
 
 char* concat_strings(const char* first, const char* second) {
   REQUIRE_PARAM(first, "malloc");

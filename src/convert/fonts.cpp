@@ -1,6 +1,6 @@
 // The font table, the font control words and the switch of the character set
 // for symbol and Greek fonts.
-#include "charset/fonts.h"
+#include "convert/fonts.h"
 
 #include <charconv>
 #include <climits>
@@ -10,15 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "attr/attr.h"
-#include "charset/codepage.h"
+#include "convert/attr.h"
+#include "convert/codepage.h"
 #include "charset/codepage_names.h"
 #include "charset/converter.h"
 #include "charset/font_family.h"
 #include "convert/document_defaults.h"
 #include "convert/handlers.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"

@@ -3,7 +3,7 @@
 // Every character attribute switched on is recorded in the stack of the group that
 // switched it on, and its tags are written so that they nest: an attribute is begun when
 // text follows it, after all the attributes recorded before it, and it is ended only
-// after those recorded after it. Blocks (src/attr/blocks.h) end the begun attributes before their own
+// after those recorded after it. Blocks (src/convert/blocks.h) end the begun attributes before their own
 // tags; the attributes are begun again when text follows (resume_attributes).
 #pragma once
 

@@ -1,7 +1,7 @@
 // The group-scoped attribute stacks: one stack per group being walked, each
 // recording the character formatting switched on in that group, and the writing of
 // their tags so that begins and ends nest with each other and with the blocks.
-#include "attr/attr.h"
+#include "convert/attr.h"
 
 #include <climits>
 #include <cstddef>
@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "charset/fonts.h"
+#include "convert/fonts.h"
 #include "convert/convert.h"
-#include "driver/diag.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
-#include "attr/blocks.h"
+#include "support/diag.h"
+#include "support/malloc.h"
+#include "convert/options.h"
+#include "convert/blocks.h"
 #include "personality/output.h"
 
 namespace {

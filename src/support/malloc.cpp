@@ -1,11 +1,11 @@
-#include "driver/malloc.h"
+#include "support/malloc.h"
 
 #include <sys/mman.h>
 
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/diag.h"
+#include "support/diag.h"
 
 namespace {
 long total_obtained = 0;

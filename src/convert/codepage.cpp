@@ -1,4 +1,4 @@
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "charset/codepage_names.h"
-#include "driver/diag.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 CharsetConverter current_converter = invalid_converter;

@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "convert/options.h"
 
 int opt_dump = 0;
 int opt_debug = 0;

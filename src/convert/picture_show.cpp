@@ -1,5 +1,5 @@
 // Pictures in the output: metafiles converted for viewers, sizes, placeholders.
-#include "picture/picture_show.h"
+#include "convert/picture_show.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,8 +14,8 @@
 
 #include "convert/link.h"
 #include "convert/picture_file.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "picture/image_size.h"
 #include "picture/isolated_run.h"
 #include "picture/metafile_svg.h"

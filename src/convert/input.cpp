@@ -1,5 +1,5 @@
 // Opening and checking the document that is read.
-#include "driver/input.h"
+#include "convert/input.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diag.h"
+#include "support/diag.h"
 #include "reader/parse.h"
 #include "reader/word.h"
 

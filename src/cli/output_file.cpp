@@ -1,4 +1,4 @@
-#include "driver/output_file.h"
+#include "cli/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diag.h"
+#include "support/diag.h"
 #include "personality/output.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "driver/diag.h"
+#include "support/diag.h"
 
 #include <cstdlib>
 
-#include "driver/output_file.h"
+#include "cli/output_file.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 

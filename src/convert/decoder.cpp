@@ -1,14 +1,14 @@
 // Document characters on their way to the output.
-#include "charset/decoder.h"
+#include "convert/decoder.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 #include "charset/converter.h"
-#include "charset/fonts.h"
-#include "driver/diag.h"
-#include "driver/options.h"
+#include "convert/fonts.h"
+#include "support/diag.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

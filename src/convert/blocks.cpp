@@ -1,9 +1,9 @@
 // The stack of open blocks and the writing of their tags.
-#include "attr/blocks.h"
+#include "convert/blocks.h"
 
 #include <vector>
 
-#include "attr/attr.h"
+#include "convert/attr.h"
 
 namespace {
 
