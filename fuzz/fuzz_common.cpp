@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "attr/attr.h"
-#include "charset/codepage.h"
-#include "charset/fonts.h"
+#include "convert/attr.h"
+#include "convert/codepage.h"
+#include "convert/fonts.h"
 #include "convert/color.h"
 #include "convert/state.h"
-#include "driver/options.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"

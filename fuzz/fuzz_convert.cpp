@@ -11,8 +11,8 @@
 
 #include "convert/convert.h"
 #include "convert/language.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "fuzz_common.h"
 #include "personality/loader.h"
 #include "personality/output.h"

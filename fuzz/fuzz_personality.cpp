@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "charset/codepage.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "convert/codepage.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/loader.h"
 #include "personality/output.h"
 

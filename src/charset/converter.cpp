@@ -4,15 +4,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "personality/config.h"
+#include "support/builtin_data.h"
 #include "support/malloc.h"
 #include "support/text.h"
 
 namespace {
 
-constexpr int charmap_size = 256;
-
-std::uint64_t generation = 0;
 
 bool hex_digit_value(int c, std::uint32_t* value) {
   if (c >= '0' && c <= '9') {
@@ -50,42 +47,36 @@ char** load_charmap(std::FILE* file) {
 
 }  // namespace
 
-std::uint64_t converter_generation() { return generation; }
-
-CharsetConverter converter_open(const char* target, const char* source) {
-  ++generation;
+CharsetConverter converter_open(Charmaps& charmaps, const char* target, const char* source) {
+  ++charmaps.generation;
   iconv_t descriptor = iconv_open(target, source);
   if (descriptor != invalid_descriptor) return CharsetConverter{descriptor, nullptr};
 
-  std::string path = default_charmaps_dir();
+  std::string path = charmaps.folder;
   path += source;
-  return converter_open_charmap(path.c_str());
+  return converter_open_charmap(charmaps, path.c_str());
 }
 
 namespace {
 
-// Character-map files are read once per run; later opens copy the parsed entries
-// (a symbol font or field may open its converter thousands of times).
-struct ParsedCharmap {
-  bool exists = false;
-  bool present[charmap_size] = {};
-  std::string entries[charmap_size];
-};
-
-std::unordered_map<std::string, ParsedCharmap>& parsed_charmaps() {
-  static auto* cache = new std::unordered_map<std::string, ParsedCharmap>;
-  return *cache;
+// The file at path, or else the built-in map of its file name (nullptr for neither).
+std::FILE* open_charmap_file(const char* path) {
+  if (std::FILE* file = std::fopen(path, "r"); file != nullptr) return file;
+  const char* slash = std::strrchr(path, '/');
+  const BuiltinFile* builtin = find_builtin_charmap(slash == nullptr ? path : slash + 1);
+  if (builtin == nullptr || builtin->length == 0) return nullptr;
+  return fmemopen(const_cast<char*>(builtin->bytes), builtin->length, "r");
 }
 
 }  // namespace
 
-CharsetConverter converter_open_charmap(const char* path) {
-  ++generation;
-  auto& cache = parsed_charmaps();
+CharsetConverter converter_open_charmap(Charmaps& charmaps, const char* path) {
+  ++charmaps.generation;
+  auto& cache = charmaps.parsed;
   auto found = cache.find(path);
   if (found == cache.end()) {
     ParsedCharmap parsed;
-    if (std::FILE* file = std::fopen(path, "r"); file != nullptr) {
+    if (std::FILE* file = open_charmap_file(path); file != nullptr) {
       char** table = load_charmap(file);
       std::fclose(file);
       if (table == nullptr) return invalid_converter;
@@ -131,8 +122,8 @@ std::size_t converter_convert(CharsetConverter c, char** in, std::size_t* in_lef
   return consumed;
 }
 
-CharsetConverter converter_close(CharsetConverter c) {
-  ++generation;
+CharsetConverter converter_close(Charmaps& charmaps, CharsetConverter c) {
+  ++charmaps.generation;
   if (c.charmap != nullptr) {
     for (int k = 0; k < charmap_size; ++k) {
       if (c.charmap[k] != nullptr) mem_free(c.charmap[k]);

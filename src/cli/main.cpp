@@ -1,21 +1,22 @@
-// The command line and the run sequence.
+// The command line: options, one converter, the document, messages and the exit status.
+#include <malloc.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
-#include "convert/convert.h"
-#include "convert/language.h"
+#include "cli/batch.h"
+#include "cli/output_file.h"
+#include "cli/usage.h"
+#include "convert/input.h"
+#include "mivra.h"
 #include "personality/config.h"
 #include "support/diag.h"
-#include "convert/input.h"
-#include "support/malloc.h"
-#include "convert/options.h"
-#include "cli/output_file.h"
-#include "personality/output.h"
-#include "reader/parse.h"
-#include "reader/word.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ bool is(const char* arg, const char* option) { return std::strcmp(arg, option) =
 bool extends_option_word(const char* arg) {
   static const char* const words[] = {"--dump",   "--debug",   "--verbose", "--simple",
                                       "--noremap", "--inline", "--help",    "--version",
-                                      "--nopict",  "--picture-prefix", "--hidden-text"};
+                                      "--nopict",  "--picture-prefix", "--hidden-text",
+                                      "--output-dir"};
   for (const char* word : words) {
     std::size_t n = std::strlen(word);
     if (std::strncmp(arg, word, n) == 0 && arg[n] != '\0') return true;
@@ -34,21 +36,67 @@ bool extends_option_word(const char* arg) {
   return false;
 }
 
-void load_from_search_path(const char* file) {
-  if (!search_path_built() && build_search_path() == 0) {
-    std::fprintf(stderr, "no config dirs for %s\n", file);
-    end_run(1);
-  }
-  current_personality = get_config(file, current_personality, config_search_path);
+bool is_directory(const char* path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-void print_banner() {
+void print_message(const char* text, void*) { std::fprintf(stderr, "%s\n", text); }
+
+// Ends the run after a failed call, with its message.
+[[noreturn]] void fail_with(mivra_converter* cv, int status) {
+  const char* message = mivra_message(cv);
+  if (*message != '\0') std::fprintf(stderr, "%s\n", message);
+  end_run(status);
+}
+
+void print_banner(const SearchPath& dirs, bool debug) {
   std::fputs("This is Mivra ", stderr);
   std::fprintf(stderr, "version %s\n", version_text);
   std::fputs("Mivra converts RTF documents through output personalities.\n", stderr);
   std::fputs("Written by the Mivra developers; free software.\n", stderr);
-  show_dirs();
-  if (opt_debug) std::fputs("Debug mode.\n", stderr);
+  if (dirs.dirs.empty()) {
+    std::fputs("no directories to show\n", stderr);
+    end_run(1);
+  }
+  std::fprintf(stderr, "show_dirs: %d directories\n", static_cast<int>(dirs.dirs.size()));
+  for (const std::string& dir : dirs.dirs) std::fprintf(stderr, "directory = %s\n", dir.c_str());
+  if (debug) std::fputs("Debug mode.\n", stderr);
+}
+
+// The converted bytes go to a file descriptor; a failed write is kept for the report.
+struct FdWriter {
+  int fd = STDOUT_FILENO;
+  const char* name = nullptr;  // nullptr: standard output
+  std::string error;
+};
+
+int write_fd(const char* bytes, std::size_t length, void* user) {
+  auto* writer = static_cast<FdWriter*>(user);
+  int error = 0;
+  if (write_to_fd(writer->fd, bytes, length, error)) return 0;
+  if (error == EPIPE) {
+    // The reader went away (| head): end as quietly as the default signal would.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  writer->error = writer->name == nullptr
+                      ? std::string("mivra: cannot write standard output: ") + std::strerror(error)
+                      : std::string("mivra: cannot write '") + writer->name + "': " + std::strerror(error);
+  return 1;
+}
+
+// The folder named by --output-dir, or by -o when it names an existing folder; empty
+// for a one-document run.
+std::string output_folder(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (is(argv[i], "--output-dir")) return argv[i + 1];
+    if (is(argv[i], "-o") && is_directory(argv[i + 1])) return argv[i + 1];
+    if (is(argv[i], "-o") || is(argv[i], "--picture-prefix") || is(argv[i], "-P") ||
+        is(argv[i], "-t") || is(argv[i], "-j"))
+      ++i;
+  }
+  return {};
 }
 
 }  // namespace
@@ -57,119 +105,176 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write fails with EFBIG and is reported like any other
   // failed write (and the temporary output file removed) instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  static std::string default_search_path = default_outputs_dir();
-  search_path_text = default_search_path.data();
+  std::string search_path_text = default_outputs_dir();
   if (char* env = std::getenv("MIVRA_SEARCH_PATH"); env != nullptr) search_path_text = env;
 
+  mivra_converter* cv = mivra_new(0);
+  if (cv == nullptr) {
+    std::fputs("mivra: out of memory\n", stderr);
+    return 1;
+  }
+  mivra_set_message_callback(cv, print_message, nullptr);
+  const std::string batch_folder = output_folder(argc, argv);
+  BatchJob batch;
+  unsigned options = 0;
+  bool search_path_built = false;
+  bool personality_loaded = false;
+  const char* output_file = nullptr;
+  const char* picture_prefix = nullptr;
   const char* input_name = nullptr;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
     if (is(arg, "--dump") || is(arg, "-d")) {
-      opt_dump = 1;
+      options |= MIVRA_OPT_DUMP;
     } else if (is(arg, "--debug")) {
-      opt_debug = 1;
+      options |= MIVRA_OPT_DEBUG;
     } else if (is(arg, "--verbose")) {
-      opt_verbose = 1;
+      options |= MIVRA_OPT_VERBOSE;
     } else if (is(arg, "--simple")) {
-      opt_simple = 1;
+      options |= MIVRA_OPT_SIMPLE;
     } else if (is(arg, "--noremap")) {
-      opt_noremap = 1;
+      options |= MIVRA_OPT_NOREMAP;
     } else if (is(arg, "-t")) {
       if (i + 1 >= argc || argv[i + 1][0] == '-') continue;
-      load_from_search_path(argv[++i]);
+      const char* file = argv[++i];
+      if (!search_path_built) {
+        // The search path is the one given when the first personality file is named.
+        if (make_search_path(search_path_text.c_str()).dirs.empty()) {
+          std::fprintf(stderr, "no config dirs for %s\n", file);
+          end_run(1);
+        }
+        mivra_set_search_path(cv, search_path_text.c_str());
+        batch.search_path = search_path_text;
+        search_path_built = true;
+      }
+      int status = mivra_load_personality_file(cv, file);
+      if (status != MIVRA_OK) fail_with(cv, status);
+      batch.steps.push_back({PersonalityStep::file, file});
+      personality_loaded = true;
     } else if (is(arg, "-P")) {
       if (i + 1 < argc) search_path_text = argv[++i];
     } else if (is(arg, "--inline")) {
-      opt_inline = 1;
+      options |= MIVRA_OPT_INLINE;
     } else if (is(arg, "--help")) {
       print_help();
     } else if (is(arg, "--version")) {
       std::fprintf(stderr, "%s\n", version_text);
-      std::fprintf(stderr, "search path is: %s\n", search_path_text);
+      std::fprintf(stderr, "search path is: %s\n", search_path_text.c_str());
       end_run(0);
     } else if (is(arg, "--nopict") || is(arg, "-n")) {
-      opt_nopict = 1;
+      options |= MIVRA_OPT_NOPICT;
     } else if (is(arg, "--hidden-text")) {
-      opt_hidden_text = 1;
-    } else if (is(arg, "-o") || is(arg, "--picture-prefix")) {
+      options |= MIVRA_OPT_HIDDEN_TEXT;
+    } else if (is(arg, "-o") || is(arg, "--picture-prefix") || is(arg, "--output-dir") ||
+               is(arg, "-j")) {
       if (i + 1 >= argc)
-        usage_error(std::string(arg) + (is(arg, "-o") ? " needs a file name" : " needs a prefix"));
+        usage_error(std::string(arg) + (is(arg, "-o")    ? " needs a file name"
+                                        : is(arg, "-j") ? " needs a number"
+                                        : is(arg, "--output-dir") ? " needs a folder"
+                                                                  : " needs a prefix"));
       const char* value = argv[++i];
       if (is(arg, "-o")) {
-        opt_output_file = is(value, "-") ? nullptr : value;
-      } else {
-        opt_picture_prefix = value;
+        output_file = is(value, "-") ? nullptr : value;
+      } else if (is(arg, "-j")) {
+        char* end = nullptr;
+        long n = std::strtol(value, &end, 10);
+        if (end == value || *end != '\0' || n < 1 || n > 1024)
+          usage_error(std::string("-j needs a number of threads from 1 to 1024, not '") + value + "'");
+        batch.threads = static_cast<unsigned>(n);
+      } else if (is(arg, "--picture-prefix")) {
+        picture_prefix = value;
       }
     } else if (extends_option_word(arg)) {
       usage_error(std::string("unknown option '") + arg + "'");
     } else if (std::strncmp(arg, "--", 2) == 0) {
-      current_personality = get_config(arg + 2, current_personality, config_name);
+      int status = mivra_set_personality(cv, arg + 2);
+      if (status != MIVRA_OK) fail_with(cv, status);
+      batch.steps.push_back({PersonalityStep::installed, arg + 2});
+      personality_loaded = true;
     } else if (arg[0] == '-' && !is(arg, "-")) {
       usage_error(std::string("unknown option '") + arg + "'");
-    } else if (input_name != nullptr) {
+    } else if (input_name != nullptr && batch_folder.empty()) {
       usage_error(std::string("a second input file '") + arg + "' after '" + input_name +
                   "': one document is converted at a time");
     } else {
-      input_name = arg;
+      if (input_name == nullptr) input_name = arg;
+      batch.inputs.push_back(arg);
     }
   }
 
-  if (current_personality == nullptr)
-    current_personality = get_config("html", nullptr, config_name);
-  if (!search_path_built() && build_search_path() == 0) {
+  if (!personality_loaded) {
+    int status = mivra_set_personality(cv, "html");
+    if (status != MIVRA_OK) fail_with(cv, status);
+    batch.steps.push_back({PersonalityStep::installed, "html"});
+  }
+  const SearchPath dirs = make_search_path(search_path_text.c_str());
+  if (!search_path_built && dirs.dirs.empty()) {
     std::fputs("no config directories\n", stderr);
     end_run(1);
   }
-  hash_reset();
-  if (opt_verbose || opt_debug) print_banner();
-  if (opt_dump) std::fputs("Dump mode.\n", stderr);
+  const bool verbose = (options & (MIVRA_OPT_VERBOSE | MIVRA_OPT_DEBUG)) != 0;
+  if (verbose) print_banner(dirs, (options & MIVRA_OPT_DEBUG) != 0);
+  if (options & MIVRA_OPT_DUMP) std::fputs("Dump mode.\n", stderr);
 
-  std::FILE* input = open_input(input_name);
-  refuse_output_onto_input(input, opt_output_file);
-  if (opt_output_file != nullptr) output_file_open(opt_output_file);
-  if (opt_verbose || opt_debug)
-    std::fprintf(stderr, "Processing %s...\n",
-                 is_standard_input(input_name) ? "(null)" : input_name);
-
-  input_line = 0;
-  // The language of the document frame is gathered while the document is read.
-  LanguageSurvey language_survey;
-  const ReadWatcher language_reader = language_watcher(language_survey);
-  const bool survey_language_ahead =
-      !opt_dump && !opt_inline && tag_is_set(tag_document_begin_language);
-  // A conversion leaves out repeated font and size words as it reads; --dump lists them.
-  Word* root = read_word_tree(input, survey_language_ahead ? &language_reader : nullptr,
-                              opt_dump ? ReadPruning::keep_all : ReadPruning::drop_repeats);
-  check_input_read(input, input_name);
-  check_document_start(root, input_name);
-  check_document_end(input_name);
-  if (opt_dump) {
-    // A document without any word lists as an empty top-level list.
-    if (root != nullptr) {
-      dump_word_tree(root);
-    } else {
-      out_write("\n. ", 3);
+  if (!batch_folder.empty()) {
+    if (!is_directory(batch_folder.c_str())) {
+      std::fprintf(stderr, "mivra: the output folder '%s' does not exist\n", batch_folder.c_str());
+      end_run(1);
     }
-    out_char('\n');
-  } else {
-    set_document_name(is_standard_input(input_name) ? nullptr : input_name);
-    std::string language;
-    if (survey_language_ahead) language = survey_language(language_survey);
-    convert_document(root, survey_language_ahead ? &language : nullptr);
+    batch.folder = batch_folder;
+    batch.options = options;
+    mivra_free(cv);
+    end_run(convert_batch(batch));
   }
-  std::fclose(input);
 
-  if (opt_output_file != nullptr) {
-    output_file_commit();
-  } else {
-    out_flush();
+  std::FILE* input = nullptr;
+  try {
+    input = open_input(input_name);
+  } catch (const RunFailure& failure) {
+    std::fprintf(stderr, "Error (line 0): %s\n", failure.message.c_str());
+    end_run(failure.status);
   }
-  if (opt_verbose || opt_debug) {
-    std::fputs("Done.\n", stderr);
-    std::fprintf(stderr, "%lu words were hashed.\n", hash_count());
-    if (opt_debug) std::fprintf(stderr, "Total memory allocated %ld bytes.\n", mem_total());
+  std::string onto_input;
+  if (output_onto_input(input, output_file, onto_input)) {
+    std::fprintf(stderr, "%s\n", onto_input.c_str());
+    end_run(1);
   }
-  // The tree's nodes go back to the system with the process: releasing them one by one
-  // to the node pool first would only cost time.
+  OutputFile output;
+  FdWriter writer;
+  if (output_file != nullptr) {
+    if (!output_file_open(output, output_file)) {
+      std::fprintf(stderr, "%s\n", output.error.c_str());
+      end_run(1);
+    }
+    set_run_output(&output);
+    writer.fd = output.fd;
+    writer.name = output_file;
+  }
+  if (verbose)
+    std::fprintf(stderr, "Processing %s...\n", is_standard_input(input_name) ? "(null)" : input_name);
+
+  mivra_set_options(cv, options);
+  mivra_set_output(cv, write_fd, &writer);
+  mivra_set_output_name(cv, output_file);
+  mivra_set_picture_prefix(cv, picture_prefix);
+  mivra_set_document_name(cv, is_standard_input(input_name) ? nullptr : input_name);
+  int status = mivra_convert_stream(cv, input);
+  if (status != MIVRA_OK) {
+    if (!writer.error.empty()) {
+      std::fprintf(stderr, "%s\n", writer.error.c_str());
+      end_run(1);
+    }
+    fail_with(cv, status);
+  }
+  if (output_file != nullptr && !output_file_commit(output)) {
+    std::fprintf(stderr, "%s\n", output.error.c_str());
+    end_run(1);
+  }
+  if (options & MIVRA_OPT_DEBUG) {
+    struct mallinfo2 usage = mallinfo2();
+    std::fprintf(stderr, "Total memory allocated %ld bytes.\n",
+                 static_cast<long>(usage.uordblks + usage.hblkhd));
+  }
+  // The converter and the input go back to the system with the process.
   end_run(0);
 }

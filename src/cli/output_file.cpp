@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,30 +12,27 @@
 #include <cstring>
 #include <string>
 
-#include "support/diag.h"
-#include "personality/output.h"
 
 namespace {
 
-struct OutputFile {
-  std::string name;       // as given, for messages
-  std::string target;     // the file that is replaced (a symbolic link's target)
-  std::string temporary;  // empty when the file is written directly
-  int fd = -1;
-};
+// The temporary files being written, for the signal handler: one slot per thread.
+constexpr int kSlots = 64;
+char temporaries[kSlots][4096];
+std::atomic<bool> slot_used[kSlots];
 
-OutputFile output;
-// The temporary name as a plain array, for the signal handler.
-char temporary_for_signal[4096];
+void remove_temporaries() {
+  for (auto& name : temporaries)
+    if (name[0] != '\0') unlink(name);
+}
 
-[[noreturn]] void fail(const char* what, const std::string& name, int error) {
-  std::fprintf(stderr, "mivra: %s '%s': %s\n", what, name.c_str(), std::strerror(error));
-  end_run(1);
+bool fail(OutputFile& output, const char* what, int error) {
+  output.error = std::string("mivra: ") + what + " '" + output.name + "': " + std::strerror(error);
+  return false;
 }
 
 // An interrupted run removes its temporary file and ends as the signal asks.
 void remove_on_signal(int signal_number) {
-  if (temporary_for_signal[0] != '\0') unlink(temporary_for_signal);
+  remove_temporaries();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -64,17 +62,26 @@ std::string resolve_target(const char* name) {
   return name;
 }
 
-void open_temporary() {
+bool open_temporary(OutputFile& output) {
   struct stat old;
   bool replaces = stat(output.target.c_str(), &old) == 0;
   std::string folder = folder_of(output.target);
   std::string pattern = folder + "/." + base_of(output.target) + ".XXXXXX";
-  if (pattern.size() >= sizeof temporary_for_signal) fail("cannot write", output.name, ENAMETOOLONG);
+  if (pattern.size() >= sizeof temporaries[0]) return fail(output, "cannot write", ENAMETOOLONG);
+  int slot = 0;
+  for (; slot < kSlots; ++slot) {
+    bool expected = false;
+    if (slot_used[slot].compare_exchange_strong(expected, true)) break;
+  }
   int fd = mkstemp(pattern.data());
-  if (fd < 0) fail("cannot create", output.name, errno);
+  if (fd < 0) {
+    if (slot < kSlots) slot_used[slot] = false;
+    return fail(output, "cannot create", errno);
+  }
   output.temporary = pattern;
   output.fd = fd;
-  std::memcpy(temporary_for_signal, pattern.c_str(), pattern.size() + 1);
+  output.slot = slot < kSlots ? slot : -1;
+  if (output.slot >= 0) std::memcpy(temporaries[slot], pattern.c_str(), pattern.size() + 1);
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, remove_on_signal);
 
   mode_t mode;
@@ -90,7 +97,15 @@ void open_temporary() {
     umask(mask);
     mode = 0666 & ~mask;
   }
-  if (fchmod(fd, mode) != 0) fail("cannot write", output.name, errno);
+  if (fchmod(fd, mode) != 0) return fail(output, "cannot write", errno);
+  return true;
+}
+
+void release_slot(OutputFile& output) {
+  if (output.slot < 0) return;
+  temporaries[output.slot][0] = '\0';
+  slot_used[output.slot] = false;
+  output.slot = -1;
 }
 
 bool same_file(const struct stat& a, const struct stat& b) {
@@ -99,53 +114,65 @@ bool same_file(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-void refuse_output_onto_input(std::FILE* input, const char* name) {
+bool output_onto_input(std::FILE* input, const char* name, std::string& message) {
   struct stat in;
-  if (fstat(fileno(input), &in) != 0 || !S_ISREG(in.st_mode)) return;
+  if (fstat(fileno(input), &in) != 0 || !S_ISREG(in.st_mode)) return false;
   struct stat out;
   bool onto_input = name != nullptr ? stat(name, &out) == 0 && same_file(in, out)
                                     : fstat(STDOUT_FILENO, &out) == 0 && same_file(in, out);
-  if (!onto_input) return;
-  if (name != nullptr)
-    std::fprintf(stderr, "mivra: the output file '%s' is the input file; nothing was written\n",
-                 name);
-  else
-    std::fputs("mivra: standard output is the input file; nothing was written\n", stderr);
-  end_run(1);
+  if (!onto_input) return false;
+  message = name != nullptr ? std::string("mivra: the output file '") + name +
+                                  "' is the input file; nothing was written"
+                            : std::string("mivra: standard output is the input file; nothing was written");
+  return true;
 }
 
-void output_file_open(const char* name) {
+bool output_file_open(OutputFile& output, const char* name) {
   output.name = name;
-  if (*name == '\0') fail("cannot create", output.name, ENOENT);
+  if (*name == '\0') return fail(output, "cannot create", ENOENT);
   output.target = resolve_target(name);
   struct stat info;
   if (stat(output.target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     int fd = open(output.target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) fail("cannot open output file", output.name, errno);
+    if (fd < 0) return fail(output, "cannot open output file", errno);
     output.fd = fd;
-  } else {
-    open_temporary();
+    return true;
   }
-  out_set_target(output.fd, output.name.c_str());
+  return open_temporary(output);
 }
 
-void output_file_commit() {
-  out_flush();
-  if (output.fd < 0) return;
+bool output_file_commit(OutputFile& output) {
+  if (output.fd < 0) return true;
   int fd = output.fd;
   output.fd = -1;
-  out_set_target(STDOUT_FILENO, nullptr);
-  if (close(fd) != 0) fail("cannot write", output.name, errno);
-  if (output.temporary.empty()) return;
+  if (close(fd) != 0) return fail(output, "cannot write", errno);
+  if (output.temporary.empty()) return true;
   if (rename(output.temporary.c_str(), output.target.c_str()) != 0)
-    fail("cannot replace", output.name, errno);
+    return fail(output, "cannot replace", errno);
   output.temporary.clear();
-  temporary_for_signal[0] = '\0';
+  release_slot(output);
+  return true;
 }
 
-void output_file_abandon() {
+void output_file_abandon(OutputFile& output) {
+  if (output.fd >= 0) close(output.fd);
+  output.fd = -1;
   if (output.temporary.empty()) return;
   unlink(output.temporary.c_str());
   output.temporary.clear();
-  temporary_for_signal[0] = '\0';
+  release_slot(output);
+}
+
+bool write_to_fd(int fd, const char* bytes, std::size_t length, int& error) {
+  while (length > 0) {
+    ssize_t written = ::write(fd, bytes, length);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : EIO;
+      return false;
+    }
+    bytes += written;
+    length -= static_cast<std::size_t>(written);
+  }
+  return true;
 }

@@ -3,6 +3,8 @@
 // their tags so that begins and ends nest with each other and with the blocks.
 #include "convert/attr.h"
 
+#include "convert/conversion.h"
+
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -57,29 +59,34 @@ struct HiddenEntry {
   std::uint32_t level;
 };
 
-// All stacks lie in one vector, outermost group first; each open group's stack starts at
-// its entry of stack_starts. The entries begun in the output are exactly the visible
-// entries below first_unwritten (visible: neither dead nor hidden).
-CountedVector<AttrEntry> entries;
-CountedVector<std::uint32_t> stack_starts;
-CountedVector<std::uint32_t> font_positions;  // the font entries, oldest first
-CountedVector<HiddenEntry> hidden_entries;    // in the order they were hidden
-std::size_t first_unwritten = 0;
-// Entries below the visible base belong to the text around a note: while the note is
-// written they are neither begun, ended nor switched off. first_unwritten holds only
-// while the base is 0.
-std::size_t visible_base = 0;
-// An entry has been switched off in the current stack since it was last compacted: a full
-// stack may have room again.
-bool stack_has_dead = false;
-std::uint32_t visible_count[32];  // visible entries of each kind
-// Entries begun in the output and not ended: held to attributes_depth_limit when the
-// personality sets it (an output whose formats are groups of a limited depth).
-std::size_t written_count = 0;
+struct AttrState : FileState {
+  static constexpr StateSlot slot = StateSlot::attr;
+  // All stacks lie in one vector, outermost group first; each open group's stack starts at
+  // its entry of stack_starts. The entries begun in the output are exactly the visible
+  // entries below first_unwritten (visible: neither dead nor hidden).
+  CountedVector<AttrEntry> entries;
+  CountedVector<std::uint32_t> stack_starts;
+  CountedVector<std::uint32_t> font_positions;  // the font entries, oldest first
+  CountedVector<HiddenEntry> hidden_entries;    // in the order they were hidden
+  std::size_t first_unwritten = 0;
+  // Entries below the visible base belong to the text around a note: while the note is
+  // written they are neither begun, ended nor switched off. first_unwritten holds only
+  // while the base is 0.
+  std::size_t visible_base = 0;
+  // An entry has been switched off in the current stack since it was last compacted: a full
+  // stack may have room again.
+  bool stack_has_dead = false;
+  std::uint32_t visible_count[32];  // visible entries of each kind
+  // Entries begun in the output and not ended: held to attributes_depth_limit when the
+  // personality sets it (an output whose formats are groups of a limited depth).
+  std::size_t written_count = 0;
+};
+
+AttrState& S(Conversion& cv) { return state_of<AttrState>(cv); }
 
 // The most attributes begun at once, or 0 for no limit.
-std::size_t depth_limit() {
-  const char* text = current_personality->tags[tag_attributes_depth_limit];
+std::size_t depth_limit(Conversion& cv) {
+  const char* text = cv.personality->tags[tag_attributes_depth_limit];
   if (text == nullptr) return 0;
   long value = std::strtol(text, nullptr, 10);
   return value > 0 ? static_cast<std::size_t>(value) : 0;
@@ -155,18 +162,18 @@ bool plain_tags_of(int kind, TagPair* out) {
 }
 
 
-void write_attribute(int kind, const char* param, bool begin) {
+void write_attribute(Conversion& cv, int kind, const char* param, bool begin) {
   if (kind == attr_font_size) {
     int size = parse_decimal_prefix(param);
     if (begin)
-      write_fontsize_begin(current_personality, size);
+      write_fontsize_begin(cv.output, cv.personality, size);
     else
-      write_fontsize_end(current_personality, size);
+      write_fontsize_end(cv.output, cv.personality, size);
     return;
   }
   TagPair tags{};
   if (kind == attr_background) {
-    if (opt_simple) return;
+    if (cv.opt.simple) return;
     tags = {tag_background_begin, tag_background_end, true};
   } else if (!plain_tags_of(kind, &tags)) {
     return;
@@ -180,186 +187,186 @@ void write_attribute(int kind, const char* param, bool begin) {
         separator != nullptr ? std::string(text, separator).c_str() : text);
     if (name.empty()) return;
     if (!begin)
-      write_tag(tags.end);
+      write_tag(cv.output, tags.end);
     else if (separator != nullptr)  // a font name comes from the document: escape it
-      write_tag(tag_font_family_begin, {mapped_text(name.c_str()).c_str(), separator + 1});
+      write_tag(cv.output, tag_font_family_begin, {mapped_text(cv.output, name.c_str()).c_str(), separator + 1});
     else
-      write_tag(tags.begin, {mapped_text(name.c_str()).c_str()});
+      write_tag(cv.output, tags.begin, {mapped_text(cv.output, name.c_str()).c_str()});
     return;
   }
   if (!begin) {
-    write_tag(tags.end);
+    write_tag(cv.output, tags.end);
   } else if (tags.takes_param) {
-    write_tag(tags.begin, {param != nullptr ? param : ""});
+    write_tag(cv.output, tags.begin, {param != nullptr ? param : ""});
   } else {
-    write_tag(tags.begin);
+    write_tag(cv.output, tags.begin);
   }
 }
 
 
-void write_entry(AttrEntry& e, bool begin) {
+void write_entry(Conversion& cv, AttrEntry& e, bool begin) {
   if (begin)
-    write_attribute_begin(e.kind, e.param);
+    write_attribute_begin(cv, e.kind, e.param);
   else
-    write_attribute_end(e.kind, e.param);
-  if (e.written != begin) written_count = begin ? written_count + 1 : written_count - 1;
+    write_attribute_end(cv, e.kind, e.param);
+  if (e.written != begin) S(cv).written_count = begin ? S(cv).written_count + 1 : S(cv).written_count - 1;
   e.written = begin;
 }
 
 // Ends every begun entry from position on, innermost first. With attributes_reset set
 // in the personality, one reset ends them all and the begun entries below are begun again.
-void end_written_from(std::size_t position) {
-  if (position < visible_base) position = visible_base;
-  if (visible_base != 0 || position < first_unwritten) {
-    if (tag_is_set(tag_attributes_reset)) {
+void end_written_from(Conversion& cv, std::size_t position) {
+  if (position < S(cv).visible_base) position = S(cv).visible_base;
+  if (S(cv).visible_base != 0 || position < S(cv).first_unwritten) {
+    if (tag_is_set(cv.output, tag_attributes_reset)) {
       bool any = false;
-      for (std::size_t i = position; i < entries.size(); ++i) {
-        any = any || entries[i].written;
-        if (entries[i].written) --written_count;
-        entries[i].written = false;
+      for (std::size_t i = position; i < S(cv).entries.size(); ++i) {
+        any = any || S(cv).entries[i].written;
+        if (S(cv).entries[i].written) --S(cv).written_count;
+        S(cv).entries[i].written = false;
       }
       if (any) {
-        write_tag(tag_attributes_reset);
-        for (std::size_t i = visible_base; i < position; ++i)
-          if (entries[i].written) write_entry(entries[i], true);
+        write_tag(cv.output, tag_attributes_reset);
+        for (std::size_t i = S(cv).visible_base; i < position; ++i)
+          if (S(cv).entries[i].written) write_entry(cv, S(cv).entries[i], true);
       }
     } else {
-      for (std::size_t i = entries.size(); i-- > position;)
-        if (entries[i].written) write_entry(entries[i], false);
+      for (std::size_t i = S(cv).entries.size(); i-- > position;)
+        if (S(cv).entries[i].written) write_entry(cv, S(cv).entries[i], false);
     }
-    if (visible_base == 0) first_unwritten = position;
+    if (S(cv).visible_base == 0) S(cv).first_unwritten = position;
   }
 }
 
-std::size_t current_start() { return stack_starts.empty() ? 0 : stack_starts.back(); }
+std::size_t current_start(Conversion& cv) { return S(cv).stack_starts.empty() ? 0 : S(cv).stack_starts.back(); }
 
-void count_visible(const AttrEntry& e, int change) {
-  if (is_visible(e)) visible_count[e.kind & 31] += static_cast<std::uint32_t>(change);
+void count_visible(Conversion& cv, const AttrEntry& e, int change) {
+  if (is_visible(e)) S(cv).visible_count[e.kind & 31] += static_cast<std::uint32_t>(change);
 }
 
 // Drops the entries from position on (already ended in the output).
-void drop_from(std::size_t position) {
-  for (std::size_t i = position; i < entries.size(); ++i) {
-    count_visible(entries[i], -1);
-    if (entries[i].written) --written_count;
-    mem_free(entries[i].param);
+void drop_from(Conversion& cv, std::size_t position) {
+  for (std::size_t i = position; i < S(cv).entries.size(); ++i) {
+    count_visible(cv, S(cv).entries[i], -1);
+    if (S(cv).entries[i].written) --S(cv).written_count;
+    mem_free(S(cv).entries[i].param);
   }
-  entries.resize(position);
-  while (!font_positions.empty() && font_positions.back() >= position) font_positions.pop_back();
-  if (first_unwritten > position) first_unwritten = position;
+  S(cv).entries.resize(position);
+  while (!S(cv).font_positions.empty() && S(cv).font_positions.back() >= position) S(cv).font_positions.pop_back();
+  if (S(cv).first_unwritten > position) S(cv).first_unwritten = position;
 }
 
 // Drops the dead entries of the current stack. Only that stack holds dead entries, and
 // no hidden entry lies in it (entries are hidden by inner groups, all closed by now).
-void compact_current_stack() {
-  std::size_t start = current_start();
+void compact_current_stack(Conversion& cv) {
+  std::size_t start = current_start(cv);
   std::size_t kept = start;
-  std::size_t new_first_unwritten = first_unwritten;
-  for (std::size_t i = start; i < entries.size(); ++i) {
-    if (entries[i].dead) {
-      if (entries[i].written) --written_count;
-      if (i < first_unwritten) --new_first_unwritten;
+  std::size_t new_first_unwritten = S(cv).first_unwritten;
+  for (std::size_t i = start; i < S(cv).entries.size(); ++i) {
+    if (S(cv).entries[i].dead) {
+      if (S(cv).entries[i].written) --S(cv).written_count;
+      if (i < S(cv).first_unwritten) --new_first_unwritten;
       continue;
     }
-    entries[kept++] = entries[i];
+    S(cv).entries[kept++] = S(cv).entries[i];
   }
-  entries.resize(kept);
-  first_unwritten = new_first_unwritten;
-  while (!font_positions.empty() && font_positions.back() >= start) font_positions.pop_back();
+  S(cv).entries.resize(kept);
+  S(cv).first_unwritten = new_first_unwritten;
+  while (!S(cv).font_positions.empty() && S(cv).font_positions.back() >= start) S(cv).font_positions.pop_back();
   for (std::size_t i = start; i < kept; ++i)
-    if (entries[i].kind == attr_font) font_positions.push_back(static_cast<std::uint32_t>(i));
+    if (S(cv).entries[i].kind == attr_font) S(cv).font_positions.push_back(static_cast<std::uint32_t>(i));
 }
 
 }  // namespace
 
-void open_attr_stack() {
-  stack_starts.push_back(static_cast<std::uint32_t>(entries.size()));
-  stack_has_dead = false;
+void open_attr_stack(Conversion& cv) {
+  S(cv).stack_starts.push_back(static_cast<std::uint32_t>(S(cv).entries.size()));
+  S(cv).stack_has_dead = false;
 }
 
-void close_attr_stack() {
-  if (stack_starts.empty()) {
-    report_warning("no attr-stack to drop");
+void close_attr_stack(Conversion& cv) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "no attr-stack to drop");
     return;
   }
-  end_all_attributes();
-  const auto level = static_cast<std::uint32_t>(stack_starts.size());
-  stack_starts.pop_back();
-  stack_has_dead = true;  // the enclosing stack may hold switched-off entries
+  end_all_attributes(cv);
+  const auto level = static_cast<std::uint32_t>(S(cv).stack_starts.size());
+  S(cv).stack_starts.pop_back();
+  S(cv).stack_has_dead = true;  // the enclosing stack may hold switched-off entries
   // What this group ended in enclosing groups is in effect again, from the next text on.
-  while (!hidden_entries.empty() && hidden_entries.back().level == level) {
-    std::uint32_t position = hidden_entries.back().position;
-    hidden_entries.pop_back();
-    end_written_from(position);
-    entries[position].hidden_by = 0;
-    count_visible(entries[position], +1);
+  while (!S(cv).hidden_entries.empty() && S(cv).hidden_entries.back().level == level) {
+    std::uint32_t position = S(cv).hidden_entries.back().position;
+    S(cv).hidden_entries.pop_back();
+    end_written_from(cv, position);
+    S(cv).entries[position].hidden_by = 0;
+    count_visible(cv, S(cv).entries[position], +1);
   }
 }
 
-bool attr_stack_exists() { return !stack_starts.empty(); }
+bool attr_stack_exists(Conversion& cv) { return !S(cv).stack_starts.empty(); }
 
-void push_attribute(AttrKind kind, const char* param) {
-  if (stack_starts.empty()) {
-    report_warning("No stack to push attribute onto");
+void push_attribute(Conversion& cv, AttrKind kind, const char* param) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "No stack to push attribute onto");
     return;
   }
-  if (entries.size() - current_start() >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
-    if (stack_has_dead) compact_current_stack();
-    stack_has_dead = false;
-    if (entries.size() - current_start() >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+  if (S(cv).entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+    if (S(cv).stack_has_dead) compact_current_stack(cv);
+    S(cv).stack_has_dead = false;
+    if (S(cv).entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
       std::fputs("Too many attributes!\n", stderr);
       return;
     }
   }
-  if (kind == attr_font) font_positions.push_back(static_cast<std::uint32_t>(entries.size()));
-  entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
-  count_visible(entries.back(), +1);
+  if (kind == attr_font) S(cv).font_positions.push_back(static_cast<std::uint32_t>(S(cv).entries.size()));
+  S(cv).entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
+  count_visible(cv, S(cv).entries.back(), +1);
 }
 
-int pop_attribute(AttrKind kind) {
-  if (stack_starts.empty()) {
-    report_warning("no stack to pop attribute from");
+int pop_attribute(Conversion& cv, AttrKind kind) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "no stack to pop attribute from");
     return 0;
   }
-  if (visible_count[kind & 31] == 0) return 0;
-  for (std::size_t i = entries.size(); i-- > visible_base;) {
-    AttrEntry& e = entries[i];
+  if (S(cv).visible_count[kind & 31] == 0) return 0;
+  for (std::size_t i = S(cv).entries.size(); i-- > S(cv).visible_base;) {
+    AttrEntry& e = S(cv).entries[i];
     if (e.kind != kind || !is_visible(e)) continue;
-    end_written_from(i);
-    count_visible(e, -1);
-    if (i >= current_start()) {
+    end_written_from(cv, i);
+    count_visible(cv, e, -1);
+    if (i >= current_start(cv)) {
       e.dead = true;
-      stack_has_dead = true;
+      S(cv).stack_has_dead = true;
       mem_free(e.param);
       e.param = nullptr;
-      std::size_t top = entries.size();
-      while (top > current_start() && entries[top - 1].dead) --top;
-      if (top < entries.size()) drop_from(top);
+      std::size_t top = S(cv).entries.size();
+      while (top > current_start(cv) && S(cv).entries[top - 1].dead) --top;
+      if (top < S(cv).entries.size()) drop_from(cv, top);
     } else {
-      e.hidden_by = static_cast<std::uint32_t>(stack_starts.size());
-      hidden_entries.push_back({static_cast<std::uint32_t>(i), e.hidden_by});
+      e.hidden_by = static_cast<std::uint32_t>(S(cv).stack_starts.size());
+      S(cv).hidden_entries.push_back({static_cast<std::uint32_t>(i), e.hidden_by});
     }
     return 1;
   }
   return 0;
 }
 
-void end_all_attributes() {
-  if (stack_starts.empty()) {
-    report_warning("no stack to pop from");
+void end_all_attributes(Conversion& cv) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "no stack to pop from");
     return;
   }
-  end_written_from(current_start());
-  drop_from(current_start());
+  end_written_from(cv, current_start(cv));
+  drop_from(cv, current_start(cv));
 }
 
-AttrKind top_attribute_kind() {
-  if (stack_starts.empty()) {
-    report_warning("no stack to read attribute from");
+AttrKind top_attribute_kind(Conversion& cv) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "no stack to read attribute from");
     return attr_none;
   }
-  for (std::size_t i = entries.size(); i-- > current_start();)
-    if (is_visible(entries[i])) return entries[i].kind;
+  for (std::size_t i = S(cv).entries.size(); i-- > current_start(cv);)
+    if (is_visible(S(cv).entries[i])) return S(cv).entries[i].kind;
   return attr_none;
 }
 
@@ -377,64 +384,64 @@ std::string printable_font_name(const char* name) {
   return kept.substr(first, kept.find_last_not_of(' ') - first + 1);
 }
 
-const char* find_attribute(AttrKind kind) {
-  if (stack_starts.empty()) {
-    report_warning("No stack to get attribute from");
+const char* find_attribute(Conversion& cv, AttrKind kind) {
+  if (S(cv).stack_starts.empty()) {
+    report_warning(cv.messages, "No stack to get attribute from");
     return nullptr;
   }
-  for (std::size_t i = entries.size(); i-- > current_start();)
-    if (entries[i].kind == kind && is_visible(entries[i])) return entries[i].param;
+  for (std::size_t i = S(cv).entries.size(); i-- > current_start(cv);)
+    if (S(cv).entries[i].kind == kind && is_visible(S(cv).entries[i])) return S(cv).entries[i].param;
   return nullptr;
 }
 
-bool attribute_in_effect(AttrKind kind) { return visible_count[kind & 31] > 0; }
+bool attribute_in_effect(Conversion& cv, AttrKind kind) { return S(cv).visible_count[kind & 31] > 0; }
 
-const char* find_font_in_effect() {
-  for (std::size_t i = font_positions.size(); i-- > 0;) {
-    const AttrEntry& e = entries[font_positions[i]];
+const char* find_font_in_effect(Conversion& cv) {
+  for (std::size_t i = S(cv).font_positions.size(); i-- > 0;) {
+    const AttrEntry& e = S(cv).entries[S(cv).font_positions[i]];
     if (!e.dead) return e.param;
   }
   return nullptr;
 }
 
-void suspend_attributes() { end_written_from(0); }
+void suspend_attributes(Conversion& cv) { end_written_from(cv, 0); }
 
-void resume_attributes() {
+void resume_attributes(Conversion& cv) {
   // Past the depth limit an attribute is not begun (nor ended): its text stays plain.
-  std::size_t limit = depth_limit();
-  for (std::size_t i = visible_base != 0 ? visible_base : first_unwritten; i < entries.size(); ++i)
-    if (is_visible(entries[i]) && !entries[i].written && (limit == 0 || written_count < limit))
-      write_entry(entries[i], true);
-  if (visible_base == 0) first_unwritten = entries.size();
+  std::size_t limit = depth_limit(cv);
+  for (std::size_t i = S(cv).visible_base != 0 ? S(cv).visible_base : S(cv).first_unwritten; i < S(cv).entries.size(); ++i)
+    if (is_visible(S(cv).entries[i]) && !S(cv).entries[i].written && (limit == 0 || S(cv).written_count < limit))
+      write_entry(cv, S(cv).entries[i], true);
+  if (S(cv).visible_base == 0) S(cv).first_unwritten = S(cv).entries.size();
 }
 
-std::size_t attr_current_stack_start() { return current_start(); }
+std::size_t attr_current_stack_start(Conversion& cv) { return current_start(cv); }
 
-std::size_t attr_set_visible_base(std::size_t base) {
-  std::size_t previous = visible_base;
-  visible_base = base;
+std::size_t attr_set_visible_base(Conversion& cv, std::size_t base) {
+  std::size_t previous = S(cv).visible_base;
+  S(cv).visible_base = base;
   if (base == 0 && previous != 0) {
     // Back in the text around the note: what the note began is ended by now.
-    first_unwritten = entries.size();
-    while (first_unwritten > 0 && !entries[first_unwritten - 1].written) --first_unwritten;
+    S(cv).first_unwritten = S(cv).entries.size();
+    while (S(cv).first_unwritten > 0 && !S(cv).entries[S(cv).first_unwritten - 1].written) --S(cv).first_unwritten;
   }
   return previous;
 }
 
-void write_attribute_begin(int kind, const char* param) { write_attribute(kind, param, true); }
+void write_attribute_begin(Conversion& cv, int kind, const char* param) { write_attribute(cv, kind, param, true); }
 
-void write_attribute_end(int kind, const char* param) { write_attribute(kind, param, false); }
+void write_attribute_end(Conversion& cv, int kind, const char* param) { write_attribute(cv, kind, param, false); }
 
-void reset_attr_stacks() {
-  for (AttrEntry& e : entries) mem_free(e.param);
-  entries = {};
-  stack_starts = {};
-  font_positions = {};
-  hidden_entries = {};
-  first_unwritten = 0;
-  written_count = 0;
-  visible_base = 0;
-  stack_has_dead = false;
-  for (std::uint32_t& n : visible_count) n = 0;
-  reset_blocks();
+void reset_attr_stacks(Conversion& cv) {
+  for (AttrEntry& e : S(cv).entries) mem_free(e.param);
+  S(cv).entries = {};
+  S(cv).stack_starts = {};
+  S(cv).font_positions = {};
+  S(cv).hidden_entries = {};
+  S(cv).first_unwritten = 0;
+  S(cv).written_count = 0;
+  S(cv).visible_base = 0;
+  S(cv).stack_has_dead = false;
+  for (std::uint32_t& n : S(cv).visible_count) n = 0;
+  reset_blocks(cv);
 }

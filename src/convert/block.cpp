@@ -4,10 +4,13 @@
 // holds it, or at the end of the document. The end of an ordinary group closes nothing.
 #include "convert/block.h"
 
+#include "convert/conversion.h"
+
 #include <string>
 #include <vector>
 
 #include "convert/attr.h"
+#include "reader/word.h"
 #include "convert/blocks.h"
 #include "convert/convert.h"
 #include "convert/footnote.h"
@@ -55,19 +58,24 @@ struct Vocabulary {
   bool continuations = false;  // paragraphs that continue a list item stand inside it
 };
 
-Vocabulary vocabulary;
-// The level of the last heading written: a heading goes at most one level deeper.
-int last_heading_level = 0;
-std::vector<GroupFrame> frames;
-// The text of the paragraph's list mark ({\listtext ...}), until the paragraph begins or ends.
-std::string marker;
-bool has_marker = false;
-std::vector<Destination> destinations;
-ParagraphProperties outside_groups;
-// The paragraph's layout was written (personalities without paragraph blocks).
-bool layout_started = false;
+struct BlockState : FileState {
+  static constexpr StateSlot slot = StateSlot::block;
+  Vocabulary vocabulary;
+  // The level of the last heading written: a heading goes at most one level deeper.
+  int last_heading_level = 0;
+  std::vector<GroupFrame> frames;
+  // The text of the paragraph's list mark ({\listtext ...}), until the paragraph begins or ends.
+  std::string marker;
+  bool has_marker = false;
+  std::vector<Destination> destinations;
+  ParagraphProperties outside_groups;
+  // The paragraph's layout was written (personalities without paragraph blocks).
+  bool layout_started = false;
+};
 
-Destination& destination() { return destinations.back(); }
+BlockState& S(Conversion& cv) { return state_of<BlockState>(cv); }
+
+Destination& destination(Conversion& cv) { return S(cv).destinations.back(); }
 
 const char* alignment_name(Alignment alignment) {
   switch (alignment) {
@@ -78,295 +86,295 @@ const char* alignment_name(Alignment alignment) {
   }
 }
 
-int heading_level_of(const ParagraphProperties& p) {
+int heading_level_of(Conversion& cv, const ParagraphProperties& p) {
   if (p.outline_level >= 0) return outline_heading_level(p.outline_level);
-  return style_heading_level(p.style);
+  return style_heading_level(cv, p.style);
 }
 
-BlockKind kind_of(const ParagraphProperties& p, int& level, ListItem& item) {
+BlockKind kind_of(Conversion& cv, const ParagraphProperties& p, int& level, ListItem& item) {
   // A row of a held (pipe) table stands on one line: headings and list items in its cells,
   // whose tags begin and end lines, are written as the cells' plain paragraphs.
-  if (pipe_table_cell_open())
-    return vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
-  if (vocabulary.headings) {
-    level = heading_level_of(p);
+  if (pipe_table_cell_open(cv))
+    return S(cv).vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
+  if (S(cv).vocabulary.headings) {
+    level = heading_level_of(cv, p);
     if (level > 0) return BlockKind::heading;
   }
-  if (vocabulary.lists && (p.list_override != no_list_override || p.numbering.active) &&
-      resolve_list_item(p.list_override, p.list_level, p.numbering, has_marker ? &marker : nullptr,
+  if (S(cv).vocabulary.lists && (p.list_override != no_list_override || p.numbering.active) &&
+      resolve_list_item(cv, p.list_override, p.list_level, p.numbering, S(cv).has_marker ? &S(cv).marker : nullptr,
                         item))
     return BlockKind::item;
-  return vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
+  return S(cv).vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
 }
 
-void close_open_lists(Destination& d) {
+void close_open_lists(Conversion& cv, Destination& d) {
   if (d.lists.empty()) return;
-  close_block(d.lists_mark);
-  suspend_attributes();
-  close_lists(d.lists);
+  close_block(cv, d.lists_mark);
+  suspend_attributes(cv);
+  close_lists(cv, d.lists);
 }
 
 // A paragraph outside lists that stands indented under the list item before it (at its
 // indent or deeper) continues that item, when the personality writes such paragraphs
 // inside their items.
-bool continues_item(const Destination& d, const ParagraphProperties& p, BlockKind kind) {
-  return kind == BlockKind::paragraph && vocabulary.continuations && !d.lists.empty() &&
-         block_is_open(d.lists_mark) && p.layout.left > 0 && p.layout.left >= d.item_indent &&
-         !table_cell_open();
+bool continues_item(Conversion& cv, const Destination& d, const ParagraphProperties& p, BlockKind kind) {
+  return kind == BlockKind::paragraph && S(cv).vocabulary.continuations && !d.lists.empty() &&
+         block_is_open(cv, d.lists_mark) && p.layout.left > 0 && p.layout.left >= d.item_indent &&
+         !table_cell_open(cv);
 }
 
 // A paragraph without content is a blank line in a word processor: written as one when
 // the personality sets empty_paragraph, but not between list items (the list goes on),
 // in a table row that stands on one line, nor in a page header or footer (whose blank
 // lines are the page's margin).
-void write_empty_paragraph(const ParagraphProperties& p) {
-  if (!tag_is_set(tag_empty_paragraph) || page_furniture_open()) return;
-  Destination& d = destination();
-  if (!d.lists.empty() && block_is_open(d.lists_mark)) return;
-  settle_table_structure();
-  if (table_is_held() && table_cell_open()) return;
-  suspend_attributes();
-  write_tag(tag_empty_paragraph, {alignment_name(p.alignment)});
+void write_empty_paragraph(Conversion& cv, const ParagraphProperties& p) {
+  if (!tag_is_set(cv.output, tag_empty_paragraph) || page_furniture_open(cv)) return;
+  Destination& d = destination(cv);
+  if (!d.lists.empty() && block_is_open(cv, d.lists_mark)) return;
+  settle_table_structure(cv);
+  if (table_is_held(cv) && table_cell_open(cv)) return;
+  suspend_attributes(cv);
+  write_tag(cv.output, tag_empty_paragraph, {alignment_name(p.alignment)});
   d.between = true;
 }
 
 }  // namespace
 
-void structure_begin_document() {
-  vocabulary.paragraphs = tag_is_set(tag_paragraph_block_begin) || tag_is_set(tag_paragraph_block_end);
-  layout_started = false;
-  vocabulary.headings = tag_is_set(tag_heading_begin) || tag_is_set(tag_heading_end);
-  vocabulary.lists = list_tags_set();
-  vocabulary.cell_blocks = tag_is_set(tag_cell_block_begin) || tag_is_set(tag_cell_block_end);
-  vocabulary.continuations = tag_is_set(tag_list_item_paragraphs);
-  vocabulary.active = vocabulary.paragraphs || vocabulary.headings || vocabulary.lists;
-  frames.clear();
-  destinations.assign(1, Destination{});
-  destination().between = vocabulary.paragraphs;
-  outside_groups = ParagraphProperties{};
-  has_marker = false;
-  last_heading_level = 0;
-  stylesheet_reset();
-  lists_reset();
-  notes_reset();
-  markdown_reset();
+void structure_begin_document(Conversion& cv) {
+  S(cv).vocabulary.paragraphs = tag_is_set(cv.output, tag_paragraph_block_begin) || tag_is_set(cv.output, tag_paragraph_block_end);
+  S(cv).layout_started = false;
+  S(cv).vocabulary.headings = tag_is_set(cv.output, tag_heading_begin) || tag_is_set(cv.output, tag_heading_end);
+  S(cv).vocabulary.lists = list_tags_set(cv);
+  S(cv).vocabulary.cell_blocks = tag_is_set(cv.output, tag_cell_block_begin) || tag_is_set(cv.output, tag_cell_block_end);
+  S(cv).vocabulary.continuations = tag_is_set(cv.output, tag_list_item_paragraphs);
+  S(cv).vocabulary.active = S(cv).vocabulary.paragraphs || S(cv).vocabulary.headings || S(cv).vocabulary.lists;
+  S(cv).frames.clear();
+  S(cv).destinations.assign(1, Destination{});
+  destination(cv).between = S(cv).vocabulary.paragraphs;
+  S(cv).outside_groups = ParagraphProperties{};
+  S(cv).has_marker = false;
+  S(cv).last_heading_level = 0;
+  stylesheet_reset(cv);
+  lists_reset(cv);
+  notes_reset(cv);
+  markdown_reset(cv.output.md);
 }
 
-void structure_end_document() {
-  while (destinations.size() > 1) {
-    structure_close();
-    destinations.pop_back();
+void structure_end_document(Conversion& cv) {
+  while (S(cv).destinations.size() > 1) {
+    structure_close(cv);
+    S(cv).destinations.pop_back();
   }
-  structure_close();
+  structure_close(cv);
 }
 
-void structure_group_entered() {
+void structure_group_entered(Conversion& cv) {
   GroupFrame frame;
-  frame.properties = frames.empty() ? outside_groups : frames.back().properties;
-  frames.push_back(frame);
+  frame.properties = S(cv).frames.empty() ? S(cv).outside_groups : S(cv).frames.back().properties;
+  S(cv).frames.push_back(frame);
 }
 
-void structure_group_leaving() {
-  if (frames.empty()) return;
-  if (frames.back().note_destination && destinations.size() > 1) {
-    structure_close();
-    suspend_attributes();  // the note's formatting ends inside the note's tags
-    if (frames.back().furniture) page_furniture_ends();
-    attr_set_visible_base(destination().attr_base);
-    destinations.pop_back();
+void structure_group_leaving(Conversion& cv) {
+  if (S(cv).frames.empty()) return;
+  if (S(cv).frames.back().note_destination && S(cv).destinations.size() > 1) {
+    structure_close(cv);
+    suspend_attributes(cv);  // the note's formatting ends inside the note's tags
+    if (S(cv).frames.back().furniture) page_furniture_ends(cv);
+    attr_set_visible_base(cv, destination(cv).attr_base);
+    S(cv).destinations.pop_back();
   }
-  if (frames.back().note) note_ends();
-  frames.pop_back();
+  if (S(cv).frames.back().note) note_ends(cv);
+  S(cv).frames.pop_back();
 }
 
-ParagraphProperties& paragraph_properties() {
-  return frames.empty() ? outside_groups : frames.back().properties;
+ParagraphProperties& paragraph_properties(Conversion& cv) {
+  return S(cv).frames.empty() ? S(cv).outside_groups : S(cv).frames.back().properties;
 }
 
-void paragraph_reset() { paragraph_properties() = ParagraphProperties{}; }
+void paragraph_reset(Conversion& cv) { paragraph_properties(cv) = ParagraphProperties{}; }
 
-void paragraph_layout_reset() { layout_started = false; }
+void paragraph_layout_reset(Conversion& cv) { S(cv).layout_started = false; }
 
-void paragraph_layout_start() {
-  if (layout_started || vocabulary.paragraphs || !tag_is_set(tag_paragraph_layout_start)) return;
-  layout_started = true;
-  std::string layout = layout_text(paragraph_properties().layout);
-  if (!layout.empty()) write_tag(tag_paragraph_layout_start, {layout.c_str()});
+void paragraph_layout_start(Conversion& cv) {
+  if (S(cv).layout_started || S(cv).vocabulary.paragraphs || !tag_is_set(cv.output, tag_paragraph_layout_start)) return;
+  S(cv).layout_started = true;
+  std::string layout = layout_text(cv, paragraph_properties(cv).layout);
+  if (!layout.empty()) write_tag(cv.output, tag_paragraph_layout_start, {layout.c_str()});
 }
 
-void paragraph_set_alignment(Alignment alignment) { paragraph_properties().alignment = alignment; }
+void paragraph_set_alignment(Conversion& cv, Alignment alignment) { paragraph_properties(cv).alignment = alignment; }
 
-void paragraph_content() {
-  if (!vocabulary.active) return;
-  Destination& d = destination();
+void paragraph_content(Conversion& cv) {
+  if (!S(cv).vocabulary.active) return;
+  Destination& d = destination(cv);
   if (d.open != BlockKind::none) return;
   int level = 0;
   ListItem item;
-  const ParagraphProperties& p = paragraph_properties();
-  BlockKind kind = kind_of(p, level, item);
-  has_marker = false;
-  const bool continues = continues_item(d, p, kind);
-  if (kind != BlockKind::item && !continues) close_open_lists(d);
+  const ParagraphProperties& p = paragraph_properties(cv);
+  BlockKind kind = kind_of(cv, p, level, item);
+  S(cv).has_marker = false;
+  const bool continues = continues_item(cv, d, p, kind);
+  if (kind != BlockKind::item && !continues) close_open_lists(cv, d);
   if (kind == BlockKind::plain) {
     d.between = false;
     return;
   }
-  suspend_attributes();
+  suspend_attributes(cv);
   switch (kind) {
     case BlockKind::item:
-      if (d.lists.empty() || !block_is_open(d.lists_mark))
-        d.lists_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
-      begin_list_item(d.lists, item);
+      if (d.lists.empty() || !block_is_open(cv, d.lists_mark))
+        d.lists_mark = open_block(cv, tag_count, tag_count);  // writes nothing: a mark
+      begin_list_item(cv, d.lists, item);
       d.item_indent = p.layout.left;
       break;
     case BlockKind::heading: {
-      if (last_heading_level > 0 && level > last_heading_level + 1) level = last_heading_level + 1;
-      last_heading_level = level;
-      for (int i = 0; i < level; ++i) write_tag(tag_heading_level_mark);
+      if (S(cv).last_heading_level > 0 && level > S(cv).last_heading_level + 1) level = S(cv).last_heading_level + 1;
+      S(cv).last_heading_level = level;
+      for (int i = 0; i < level; ++i) write_tag(cv.output, tag_heading_level_mark);
       std::string number = std::to_string(level);
-      if (tag_is_set(tag_heading_layout_begin)) {
+      if (tag_is_set(cv.output, tag_heading_layout_begin)) {
         std::string style = std::to_string(p.style);
-        write_tag(tag_heading_layout_begin, {number.c_str(), style.c_str(),
+        write_tag(cv.output, tag_heading_layout_begin, {number.c_str(), style.c_str(),
                                              alignment_name(p.alignment),
-                                             layout_text(p.layout).c_str()});
+                                             layout_text(cv, p.layout).c_str()});
       } else {
-        write_tag(tag_heading_begin, {number.c_str(), alignment_name(p.alignment)});
+        write_tag(cv.output, tag_heading_begin, {number.c_str(), alignment_name(p.alignment)});
       }
       break;
     }
     default: {
-      d.in_cell = table_cell_open() && vocabulary.cell_blocks;
+      d.in_cell = table_cell_open(cv) && S(cv).vocabulary.cell_blocks;
       // Paragraphs in table cells with their own tags take their layout through their own.
       const Tag with_layout = d.in_cell ? tag_cell_layout_begin : tag_paragraph_layout_begin;
       // A paragraph that continues a list item is placed by its list, as the item is.
       std::string layout;
-      if (tag_is_set(with_layout))
-        layout = continues ? layout_text_without_indents(p.layout) : layout_text(p.layout);
+      if (tag_is_set(cv.output, with_layout))
+        layout = continues ? layout_text_without_indents(cv, p.layout) : layout_text(cv, p.layout);
       if (!layout.empty())
-        write_tag(with_layout, {alignment_name(p.alignment), layout.c_str()});
+        write_tag(cv.output, with_layout, {alignment_name(p.alignment), layout.c_str()});
       else
-        write_tag(d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
+        write_tag(cv.output, d.in_cell ? tag_cell_block_begin : tag_paragraph_block_begin,
                   {alignment_name(p.alignment)});
       break;
     }
   }
-  d.block_mark = open_block(tag_count, tag_count);  // writes nothing: a mark
+  d.block_mark = open_block(cv, tag_count, tag_count);  // writes nothing: a mark
   d.open = kind;
   d.heading_level = level;
   d.between = false;
 }
 
-bool paragraph_end() {
-  if (!vocabulary.active) return true;
-  if (destination().open != BlockKind::none) {
-    has_marker = false;
-    block_close();
+bool paragraph_end(Conversion& cv) {
+  if (!S(cv).vocabulary.active) return true;
+  if (destination(cv).open != BlockKind::none) {
+    S(cv).has_marker = false;
+    block_close(cv);
     return false;
   }
   int level = 0;
   ListItem item;
-  BlockKind kind = kind_of(paragraph_properties(), level, item);
-  has_marker = false;
-  if (kind == BlockKind::paragraph) write_empty_paragraph(paragraph_properties());
+  BlockKind kind = kind_of(cv, paragraph_properties(cv), level, item);
+  S(cv).has_marker = false;
+  if (kind == BlockKind::paragraph) write_empty_paragraph(cv, paragraph_properties(cv));
   return kind == BlockKind::plain;
 }
 
-void block_close() {
-  layout_started = false;
-  if (!vocabulary.active) return;
-  Destination& d = destination();
+void block_close(Conversion& cv) {
+  S(cv).layout_started = false;
+  if (!S(cv).vocabulary.active) return;
+  Destination& d = destination(cv);
   if (d.open == BlockKind::none) return;
-  close_block(d.block_mark);
-  suspend_attributes();
+  close_block(cv, d.block_mark);
+  suspend_attributes(cv);
   if (d.open == BlockKind::paragraph) {
-    write_tag(d.in_cell ? tag_cell_block_end : tag_paragraph_block_end);
+    write_tag(cv.output, d.in_cell ? tag_cell_block_end : tag_paragraph_block_end);
   } else if (d.open == BlockKind::heading) {
-    write_tag(tag_heading_end, {std::to_string(d.heading_level).c_str()});
+    write_tag(cv.output, tag_heading_end, {std::to_string(d.heading_level).c_str()});
   }
   d.open = BlockKind::none;
   d.between = true;
 }
 
-void structure_close() {
-  if (!vocabulary.active) return;
-  block_close();
-  close_open_lists(destination());
+void structure_close(Conversion& cv) {
+  if (!S(cv).vocabulary.active) return;
+  block_close(cv);
+  close_open_lists(cv, destination(cv));
 }
 
-bool blocks_carry_alignment() { return vocabulary.paragraphs; }
+bool blocks_carry_alignment(Conversion& cv) { return S(cv).vocabulary.paragraphs; }
 
-bool paragraph_drops_spaces(const char* text) {
-  if (!vocabulary.paragraphs || destination().open != BlockKind::none) return false;
+bool paragraph_drops_spaces(Conversion& cv, const char* text) {
+  if (!S(cv).vocabulary.paragraphs || destination(cv).open != BlockKind::none) return false;
   for (const char* p = text; *p != '\0'; ++p)
     if (*p != ' ') return false;
   return true;
 }
 
-bool structure_note_may_begin() { return !frames.empty() && !frames.back().note; }
+bool structure_note_may_begin(Conversion& cv) { return !S(cv).frames.empty() && !S(cv).frames.back().note; }
 
 namespace {
 
-void begin_own_destination() {
-  frames.back().note_destination = true;
+void begin_own_destination(Conversion& cv) {
+  S(cv).frames.back().note_destination = true;
   Destination note;
-  note.between = vocabulary.paragraphs;
-  note.attr_base = attr_set_visible_base(attr_current_stack_start());
-  destinations.push_back(note);
+  note.between = S(cv).vocabulary.paragraphs;
+  note.attr_base = attr_set_visible_base(cv, attr_current_stack_start(cv));
+  S(cv).destinations.push_back(note);
 }
 
 }  // namespace
 
-bool structure_furniture_begins() {
-  if (frames.empty() || frames.back().note || frames.back().furniture) return false;
-  frames.back().furniture = true;
-  begin_own_destination();
-  paragraph_reset();
+bool structure_furniture_begins(Conversion& cv) {
+  if (S(cv).frames.empty() || S(cv).frames.back().note || S(cv).frames.back().furniture) return false;
+  S(cv).frames.back().furniture = true;
+  begin_own_destination(cv);
+  paragraph_reset(cv);
   return true;
 }
 
-bool structure_note_begins(bool own_destination) {
-  if (!structure_note_may_begin()) return false;
-  frames.back().note = true;
+bool structure_note_begins(Conversion& cv, bool own_destination) {
+  if (!structure_note_may_begin(cv)) return false;
+  S(cv).frames.back().note = true;
   if (!own_destination) return true;
-  begin_own_destination();
+  begin_own_destination(cv);
   return true;
 }
 
 // ---------------------------------------------------------------- control words
 
 MIVRA_HANDLER(handle_style) {
-  if (has_param) paragraph_properties().style = param;
+  if (has_param) paragraph_properties(cv).style = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_outlinelevel) {
-  if (has_param) paragraph_properties().outline_level = param;
+  if (has_param) paragraph_properties(cv).outline_level = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_list_override) {
-  if (has_param) paragraph_properties().list_override = param;
+  if (has_param) paragraph_properties(cv).list_override = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_list_level) {
-  if (has_param) paragraph_properties().list_level = param;
+  if (has_param) paragraph_properties(cv).list_level = param;
   return HandlerResult::go_on;
 }
 
 // {\pn ...} describes the numbering of the paragraph that holds the group.
 MIVRA_HANDLER(handle_pn) {
-  if (frames.size() >= 2) read_old_numbering(w->next, frames[frames.size() - 2].properties.numbering);
+  if (S(cv).frames.size() >= 2) read_old_numbering(cv, w->next, S(cv).frames[S(cv).frames.size() - 2].properties.numbering);
   return HandlerResult::skip_rest;
 }
 
 // The number or bullet the document writes before a list item: left out when the list
 // tags number the items themselves, and kept for an item whose list the tables lack.
 MIVRA_HANDLER(handle_list_marker_text) {
-  if (!vocabulary.lists) return HandlerResult::go_on;
-  marker = read_marker_text(w->next);
-  has_marker = true;
+  if (!S(cv).vocabulary.lists) return HandlerResult::go_on;
+  S(cv).marker = read_marker_text(cv, w->next);
+  S(cv).has_marker = true;
   return HandlerResult::skip_rest;
 }
 
-bool structure_in_note() { return destinations.size() > 1; }
+bool structure_in_note(Conversion& cv) { return S(cv).destinations.size() > 1; }

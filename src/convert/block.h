@@ -2,6 +2,8 @@
 // opened at its first content and closed at the paragraph's end.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 
 #include "convert/handler.h"
@@ -21,46 +23,46 @@ struct ParagraphProperties {
 };
 
 // A conversion's start and end (the end closes what is open).
-void structure_begin_document();
-void structure_end_document();
+void structure_begin_document(Conversion& cv);
+void structure_end_document(Conversion& cv);
 
 // The walk enters and leaves groups (leaving: before the group's attributes end).
-void structure_group_entered();
-void structure_group_leaving();
+void structure_group_entered(Conversion& cv);
+void structure_group_leaving(Conversion& cv);
 
-ParagraphProperties& paragraph_properties();
-void paragraph_reset();  // \pard
-void paragraph_set_alignment(Alignment alignment);
+ParagraphProperties& paragraph_properties(Conversion& cv);
+void paragraph_reset(Conversion& cv);  // \pard
+void paragraph_set_alignment(Conversion& cv, Alignment alignment);
 
 // Before anything of the paragraph is written: opens its block.
-void paragraph_content();
+void paragraph_content(Conversion& cv);
 // Before the first content of a paragraph, after its alignment, in personalities without
 // paragraph blocks: writes paragraph_layout_start with the paragraph's layout, once.
-void paragraph_layout_start();
+void paragraph_layout_start(Conversion& cv);
 // The paragraph has ended (after its end is written): the next one writes its layout.
-void paragraph_layout_reset();
+void paragraph_layout_reset(Conversion& cv);
 // At \par: closes the paragraph. True when the paragraph is written as before, ended
 // by a line break.
-bool paragraph_end();
+bool paragraph_end(Conversion& cv);
 // Ends the open block (a page break, a cell end).
-void block_close();
+void block_close(Conversion& cv);
 // Ends the open block and the open lists (section and table boundaries).
-void structure_close();
+void structure_close(Conversion& cv);
 // The block tags carry the alignment: the alignment tags are not written.
-bool blocks_carry_alignment();
+bool blocks_carry_alignment(Conversion& cv);
 // A text of spaces alone opens no block: true when it is to be dropped.
-bool paragraph_drops_spaces(const char* text);
+bool paragraph_drops_spaces(Conversion& cv, const char* text);
 
 // The group being walked holds a note's text; with own_destination its blocks and lists
 // are the note's own, apart from those of the text around it.
 // False when the group holds a note already.
-bool structure_note_begins(bool own_destination);
+bool structure_note_begins(Conversion& cv, bool own_destination);
 // False when the group being walked holds a note already.
-bool structure_note_may_begin();
+bool structure_note_may_begin(Conversion& cv);
 // The group being walked holds a page header or footer, written apart from the text
 // around it (its own blocks and lists; page_furniture_ends when the group ends).
 // False when the group holds a note or one already.
-bool structure_furniture_begins();
+bool structure_furniture_begins(Conversion& cv);
 // The walk is in a note written apart from the text around it (its tables are not
 // followed: their cells stay text of the note).
-bool structure_in_note();
+bool structure_in_note(Conversion& cv);

@@ -1,6 +1,8 @@
 // The stack of open blocks and the writing of their tags.
 #include "convert/blocks.h"
 
+#include "convert/conversion.h"
+
 #include <vector>
 
 #include "convert/attr.h"
@@ -15,71 +17,76 @@ struct OpenBlock {
   BlockClosed closed = nullptr;
 };
 
-std::vector<OpenBlock> open_blocks;
-BlockId last_id = 0;
+struct BlocksState : FileState {
+  static constexpr StateSlot slot = StateSlot::blocks;
+  std::vector<OpenBlock> open_blocks;
+  BlockId last_id = 0;
+};
+
+BlocksState& S(Conversion& cv) { return state_of<BlocksState>(cv); }
 
 // The position of the block in the stack, or the stack size when it is not open.
-std::size_t position_of(BlockId id) {
-  for (std::size_t i = open_blocks.size(); i-- > 0;)
-    if (open_blocks[i].id == id) return i;
-  return open_blocks.size();
+std::size_t position_of(Conversion& cv, BlockId id) {
+  for (std::size_t i = S(cv).open_blocks.size(); i-- > 0;)
+    if (S(cv).open_blocks[i].id == id) return i;
+  return S(cv).open_blocks.size();
 }
 
-void close_from(std::size_t position) {
-  if (position >= open_blocks.size()) return;
-  suspend_attributes();
-  while (open_blocks.size() > position) {
-    OpenBlock block = std::move(open_blocks.back());
-    open_blocks.pop_back();
+void close_from(Conversion& cv, std::size_t position) {
+  if (position >= S(cv).open_blocks.size()) return;
+  suspend_attributes(cv);
+  while (S(cv).open_blocks.size() > position) {
+    OpenBlock block = std::move(S(cv).open_blocks.back());
+    S(cv).open_blocks.pop_back();
     if (block.closed != nullptr)
-      block.closed(block.id);
+      block.closed(cv, block.id);
     else if (block.has_end_argument)
-      write_tag(block.end, {block.end_argument.c_str()});
+      write_tag(cv.output, block.end, {block.end_argument.c_str()});
     else
-      write_tag(block.end);
+      write_tag(cv.output, block.end);
   }
 }
 
 }  // namespace
 
-BlockId open_block(Tag begin, Tag end, std::initializer_list<const char*> args,
+BlockId open_block(Conversion& cv, Tag begin, Tag end, std::initializer_list<const char*> args,
                    const char* end_argument) {
-  suspend_attributes();
-  write_tag(begin, args);
-  open_blocks.push_back({++last_id, end, end_argument != nullptr,
+  suspend_attributes(cv);
+  write_tag(cv.output, begin, args);
+  S(cv).open_blocks.push_back({++S(cv).last_id, end, end_argument != nullptr,
                          end_argument != nullptr ? end_argument : "", nullptr});
-  return last_id;
+  return S(cv).last_id;
 }
 
-BlockId open_silent_block(BlockClosed closed) {
-  suspend_attributes();
-  open_blocks.push_back({++last_id, tag_count, false, std::string(), closed});
-  return last_id;
+BlockId open_silent_block(Conversion& cv, BlockClosed closed) {
+  suspend_attributes(cv);
+  S(cv).open_blocks.push_back({++S(cv).last_id, tag_count, false, std::string(), closed});
+  return S(cv).last_id;
 }
 
-void close_block(BlockId id) {
-  if (id != 0) close_from(position_of(id));
+void close_block(Conversion& cv, BlockId id) {
+  if (id != 0) close_from(cv, position_of(cv, id));
 }
 
-void close_blocks_inside(BlockId id) {
+void close_blocks_inside(Conversion& cv, BlockId id) {
   if (id == 0) {
-    close_from(0);
+    close_from(cv, 0);
     return;
   }
-  std::size_t position = position_of(id);
-  if (position < open_blocks.size()) close_from(position + 1);
+  std::size_t position = position_of(cv, id);
+  if (position < S(cv).open_blocks.size()) close_from(cv, position + 1);
 }
 
-bool block_is_open(BlockId id) { return id != 0 && position_of(id) < open_blocks.size(); }
+bool block_is_open(Conversion& cv, BlockId id) { return id != 0 && position_of(cv, id) < S(cv).open_blocks.size(); }
 
-BlockId innermost_block() { return open_blocks.empty() ? 0 : open_blocks.back().id; }
+BlockId innermost_block(Conversion& cv) { return S(cv).open_blocks.empty() ? 0 : S(cv).open_blocks.back().id; }
 
-void write_block_tag(Tag tag) {
-  suspend_attributes();
-  write_tag(tag);
+void write_block_tag(Conversion& cv, Tag tag) {
+  suspend_attributes(cv);
+  write_tag(cv.output, tag);
 }
 
-void reset_blocks() {
-  open_blocks.clear();
-  open_blocks.shrink_to_fit();
+void reset_blocks(Conversion& cv) {
+  S(cv).open_blocks.clear();
+  S(cv).open_blocks.shrink_to_fit();
 }

@@ -1,5 +1,7 @@
 #include "convert/codepage.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,9 +14,6 @@
 #include "support/malloc.h"
 #include "convert/options.h"
 #include "personality/output.h"
-
-CharsetConverter current_converter = invalid_converter;
-CharsetConverter saved_converter = invalid_converter;
 
 namespace {
 
@@ -43,32 +42,65 @@ struct ConversionCache {
   CachedByte bytes[256];
 };
 
-ConversionCache cache;
+// The character map's entries for the code points 0 to 255, looked up once per record:
+// every byte of document text asks for one of them.
+struct SmallMap {
+  const OutputPersonality* personality = nullptr;
+  std::uint64_t revision = ~std::uint64_t{0};
+  const char* text[256] = {};
+};
 
-std::int32_t document_code_page_number = 1252;
+// The output text of each byte value that stood for one whole character (or for
+// nothing), as decode_byte and character_text gave it, for one personality and the
+// converter the cache holds: a run of text then costs a table lookup per byte.
+struct ByteText {
+  const char* text;  // nullptr: not remembered
+  std::size_t length;
+};
 
-// Changes whenever a byte's remembered conversion may no longer hold: the cache was
-// emptied, or a converter turned out to hold state.
-std::uint64_t cache_epoch = 0;
+struct ByteTexts {
+  const OutputPersonality* personality = nullptr;
+  std::uint64_t revision = ~std::uint64_t{0};
+  std::uint64_t epoch = ~std::uint64_t{0};
+  ByteText bytes[256] = {};
+};
 
-// Descriptors seen holding state between calls (a buffered character, a shift state).
-// Their results depend on the bytes before, so they are converted byte by byte, always.
-std::vector<iconv_t> stateful_descriptors;
+struct CodepageState : FileState {
+  static constexpr StateSlot slot = StateSlot::codepage;
+  ConversionCache cache;
 
-// The text handed out last by translate_char when it had to be built.
-char* built_text = nullptr;
-char noremap_text[2];
+  std::int32_t document_code_page_number = 1252;
 
-bool is_stateful(iconv_t descriptor) {
-  for (iconv_t d : stateful_descriptors)
+  // Changes whenever a byte's remembered conversion may no longer hold: the cache was
+  // emptied, or a converter turned out to hold state.
+  std::uint64_t cache_epoch = 0;
+
+  // Descriptors seen holding state between calls (a buffered character, a shift state).
+  // Their results depend on the bytes before, so they are converted byte by byte, always.
+  std::vector<iconv_t> stateful_descriptors;
+
+  // The text handed out last by translate_char when it had to be built.
+  char* built_text = nullptr;
+  char noremap_text[2];
+  SmallMap small_map;
+  ByteTexts byte_texts;
+  // One message per code page, however much text it has.
+  std::vector<std::int32_t> reported;
+  CachedByte uncached{};
+};
+
+CodepageState& S(Conversion& cv) { return state_of<CodepageState>(cv); }
+
+bool is_stateful(Conversion& cv, iconv_t descriptor) {
+  for (iconv_t d : S(cv).stateful_descriptors)
     if (d == descriptor) return true;
   return false;
 }
 
-void mark_stateful(iconv_t descriptor) {
-  if (is_stateful(descriptor)) return;
-  stateful_descriptors.push_back(descriptor);
-  ++cache_epoch;
+void mark_stateful(Conversion& cv, iconv_t descriptor) {
+  if (is_stateful(cv, descriptor)) return;
+  S(cv).stateful_descriptors.push_back(descriptor);
+  ++S(cv).cache_epoch;
 }
 
 std::int32_t decode_utf8(const char* text, std::size_t length) {
@@ -120,132 +152,102 @@ Slot convert_one(CharsetConverter c, int code, CachedByte* out, bool* consumed_s
   return Slot::converted;
 }
 
-void fill_slot(CharsetConverter c, int byte, CachedByte* entry) {
+void fill_slot(Conversion& cv, CharsetConverter c, int byte, CachedByte* entry) {
   bool silent = false;
   if (converter_is_valid(c)) {
     entry->slot = convert_one(c, byte, entry, &silent);
     return;
   }
-  CharsetConverter once = converter_open(target_encoding, default_code_page);
+  CharsetConverter once = converter_open(cv.charmaps, target_encoding, default_code_page);
   entry->slot = convert_one(once, byte, entry, &silent) == Slot::converted ? Slot::converted
                                                                           : Slot::failed_default;
-  converter_close(once);
+  converter_close(cv.charmaps, once);
 }
 
 // The conversion of one byte by c, from the cache when that gives the same result.
-const CachedByte* converted_byte(CharsetConverter c, int byte) {
-  static CachedByte uncached;
+const CachedByte* converted_byte(Conversion& cv, CharsetConverter c, int byte) {
   const bool by_descriptor = c.descriptor != invalid_descriptor;
-  if (by_descriptor && is_stateful(c.descriptor)) {
+  if (by_descriptor && is_stateful(cv, c.descriptor)) {
     bool silent = false;
-    uncached.slot = convert_one(c, byte, &uncached, &silent);
-    return &uncached;
+    S(cv).uncached.slot = convert_one(c, byte, &S(cv).uncached, &silent);
+    return &S(cv).uncached;
   }
-  if (cache.descriptor != c.descriptor || cache.charmap != c.charmap ||
-      cache.generation != converter_generation()) {
-    cache.descriptor = c.descriptor;
-    cache.charmap = c.charmap;
-    for (CachedByte& b : cache.bytes) b.slot = Slot::unknown;
-    ++cache_epoch;
+  if (S(cv).cache.descriptor != c.descriptor || S(cv).cache.charmap != c.charmap ||
+      S(cv).cache.generation != cv.charmaps.generation) {
+    S(cv).cache.descriptor = c.descriptor;
+    S(cv).cache.charmap = c.charmap;
+    for (CachedByte& b : S(cv).cache.bytes) b.slot = Slot::unknown;
+    ++S(cv).cache_epoch;
   }
-  CachedByte* entry = &cache.bytes[byte];
+  CachedByte* entry = &S(cv).cache.bytes[byte];
   if (entry->slot == Slot::unknown) {
     if (by_descriptor) {
       bool silent = false;
       entry->slot = convert_one(c, byte, entry, &silent);
       if (silent) {
         // The descriptor now holds state: nothing it converts can be remembered.
-        mark_stateful(c.descriptor);
-        uncached = *entry;
+        mark_stateful(cv, c.descriptor);
+        S(cv).uncached = *entry;
         entry->slot = Slot::unknown;
-        return &uncached;
+        return &S(cv).uncached;
       }
     } else {
-      fill_slot(c, byte, entry);
+      fill_slot(cv, c, byte, entry);
     }
   }
   // The one-character converter of the default code page bumps the generation itself.
-  cache.generation = converter_generation();
+  S(cv).cache.generation = cv.charmaps.generation;
   return entry;
 }
 
-// The character map's entries for the code points 0 to 255, looked up once per record:
-// every byte of document text asks for one of them.
-struct SmallMap {
-  const OutputPersonality* personality = nullptr;
-  std::uint64_t revision = ~std::uint64_t{0};
-  const char* text[256] = {};
-};
-
-SmallMap small_map;
-
-// The output text of each byte value that stood for one whole character (or for
-// nothing), as decode_byte and character_text gave it, for one personality and the
-// converter the cache holds: a run of text then costs a table lookup per byte.
-struct ByteText {
-  const char* text;  // nullptr: not remembered
-  std::size_t length;
-};
-
-struct ByteTexts {
-  const OutputPersonality* personality = nullptr;
-  std::uint64_t revision = ~std::uint64_t{0};
-  std::uint64_t epoch = ~std::uint64_t{0};
-  ByteText bytes[256] = {};
-};
-
-ByteTexts byte_texts;
-
 // The cache holds c's conversions, and goes on holding them for the next byte.
-bool cache_holds(CharsetConverter c) {
-  return cache.descriptor == c.descriptor && cache.charmap == c.charmap &&
-         cache.generation == converter_generation() &&
-         (c.descriptor == invalid_descriptor || !is_stateful(c.descriptor));
+bool cache_holds(Conversion& cv, CharsetConverter c) {
+  return S(cv).cache.descriptor == c.descriptor && S(cv).cache.charmap == c.charmap &&
+         S(cv).cache.generation == cv.charmaps.generation &&
+         (c.descriptor == invalid_descriptor || !is_stateful(cv, c.descriptor));
 }
 
-bool byte_texts_hold(const OutputPersonality* p, CharsetConverter c) {
-  return byte_texts.personality == p && byte_texts.revision == personality_revision() &&
-         byte_texts.epoch == cache_epoch && cache_holds(c);
+bool byte_texts_hold(Conversion& cv, const OutputPersonality* p, CharsetConverter c) {
+  return S(cv).byte_texts.personality == p && S(cv).byte_texts.revision == p->revision &&
+         S(cv).byte_texts.epoch == S(cv).cache_epoch && cache_holds(cv, c);
 }
 
-const char* char_map_entry(const OutputPersonality* p, std::int32_t code_point) {
+const char* char_map_entry(Conversion& cv, const OutputPersonality* p, std::int32_t code_point) {
   if (code_point < 0 || code_point > 255) return int_string_find(p->char_map, code_point);
-  if (small_map.personality != p || small_map.revision != personality_revision()) {
-    small_map.personality = p;
-    small_map.revision = personality_revision();
-    for (int k = 0; k < 256; ++k) small_map.text[k] = int_string_find(p->char_map, k);
+  if (S(cv).small_map.personality != p || S(cv).small_map.revision != p->revision) {
+    S(cv).small_map.personality = p;
+    S(cv).small_map.revision = p->revision;
+    for (int k = 0; k < 256; ++k) S(cv).small_map.text[k] = int_string_find(p->char_map, k);
   }
-  return small_map.text[code_point];
+  return S(cv).small_map.text[code_point];
 }
 
 }  // namespace
 
-std::int32_t document_code_page() { return document_code_page_number; }
+std::int32_t document_code_page(Conversion& cv) { return S(cv).document_code_page_number; }
 
-void select_code_page(const char* source) {
-  if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
-  current_converter = converter_open(target_encoding, source);
+void select_code_page(Conversion& cv, const char* source) {
+  if (converter_is_valid(cv.current_converter)) cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+  cv.current_converter = converter_open(cv.charmaps, target_encoding, source);
 }
 
-CharsetConverter open_code_page(std::int32_t number) {
-  CharsetConverter c = converter_open(target_encoding, code_page_source(number).c_str());
+CharsetConverter open_code_page(Conversion& cv, std::int32_t number) {
+  CharsetConverter c = converter_open(cv.charmaps, target_encoding, code_page_source(number).c_str());
   if (!converter_is_valid(c)) {
-    // One message per code page, however much text it has.
-    static std::vector<std::int32_t> reported;
-    if (std::find(reported.begin(), reported.end(), number) == reported.end()) {
-      reported.push_back(number);
-      report_unknown_code_page(number);
+    if (std::find(S(cv).reported.begin(), S(cv).reported.end(), number) == S(cv).reported.end()) {
+      S(cv).reported.push_back(number);
+      report_unknown_code_page(cv.messages, number);
     }
   }
   return c;
 }
 
-std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes) {
+std::string bytes_to_utf8(Conversion& cv, CharsetConverter c, const std::string& bytes) {
   std::string text;
   const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   for (std::size_t i = 0; i < n;) {
-    ByteDecoding d = decode_byte(c, b[i]);
+    ByteDecoding d = decode_byte(cv, c, b[i]);
     if (d.kind == ByteDecoding::character) {
       if (!is_stripped_control(d.code_point)) text += d.utf8;
       ++i;
@@ -300,59 +302,59 @@ std::string utf16_symbol_text(const char* tag, std::int32_t code_point) {
   return text;
 }
 
-const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8) {
+const char* character_text(Conversion& cv, const OutputPersonality* p, std::int32_t code_point, const char* utf8) {
   if (is_stripped_control(code_point)) return "";
   if (!p->char_map.empty()) {
-    const char* mapped = char_map_entry(p, code_point);
+    const char* mapped = char_map_entry(cv, p, code_point);
     if (mapped != nullptr) return mapped;
   }
   const char* utf16 = p->tags[tag_unisymbol_utf16];
   if (code_point > 127 && utf16 != nullptr) {
-    if (built_text != nullptr) mem_free(built_text);
-    built_text = mem_strdup(utf16_symbol_text(utf16, code_point).c_str());
-    return built_text;
+    if (S(cv).built_text != nullptr) mem_free(S(cv).built_text);
+    S(cv).built_text = mem_strdup(utf16_symbol_text(utf16, code_point).c_str());
+    return S(cv).built_text;
   }
   const char* unisymbol = p->tags[tag_unisymbol_print];
   if (code_point > 127 && unisymbol != nullptr) {
-    if (built_text != nullptr) mem_free(built_text);
-    built_text = substitute_number(unisymbol, code_point);
-    return built_text;
+    if (S(cv).built_text != nullptr) mem_free(S(cv).built_text);
+    S(cv).built_text = substitute_number(unisymbol, code_point);
+    return S(cv).built_text;
   }
   return utf8;
 }
 
-void remember_byte_text(const OutputPersonality* p, CharsetConverter c, int byte,
+void remember_byte_text(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int byte,
                         const ByteDecoding& d, const char* text) {
   byte &= 0xFF;
   // Only texts that last: from the cache's own entry (not one converted on its own), the
   // character map, or a literal; never a text built for this character alone.
-  if (!cache_holds(c) || d.utf8 != cache.bytes[byte].text || text == built_text) return;
+  if (!cache_holds(cv, c) || d.utf8 != S(cv).cache.bytes[byte].text || text == S(cv).built_text) return;
   if (d.kind != ByteDecoding::character && d.kind != ByteDecoding::nothing) return;
-  if (!byte_texts_hold(p, c)) {
-    byte_texts.personality = p;
-    byte_texts.revision = personality_revision();
-    byte_texts.epoch = cache_epoch;
-    for (ByteText& b : byte_texts.bytes) b = ByteText{nullptr, 0};
+  if (!byte_texts_hold(cv, p, c)) {
+    S(cv).byte_texts.personality = p;
+    S(cv).byte_texts.revision = p->revision;
+    S(cv).byte_texts.epoch = S(cv).cache_epoch;
+    for (ByteText& b : S(cv).byte_texts.bytes) b = ByteText{nullptr, 0};
   }
   const char* written = d.kind == ByteDecoding::character ? text : "";
-  byte_texts.bytes[byte] = ByteText{written, std::strlen(written)};
+  S(cv).byte_texts.bytes[byte] = ByteText{written, std::strlen(written)};
 }
 
-std::size_t write_remembered_bytes(const OutputPersonality* p, CharsetConverter c,
+std::size_t write_remembered_bytes(Conversion& cv, const OutputPersonality* p, CharsetConverter c,
                                    const unsigned char* bytes, std::size_t count) {
-  if (opt_noremap || !byte_texts_hold(p, c)) return 0;
+  if (cv.opt.noremap || !byte_texts_hold(cv, p, c)) return 0;
   std::size_t i = 0;
   for (; i < count; ++i) {
     if (bytes[i] < 32) continue;  // no document text
-    const ByteText& b = byte_texts.bytes[bytes[i]];
+    const ByteText& b = S(cv).byte_texts.bytes[bytes[i]];
     if (b.text == nullptr) break;
-    out_write(b.text, b.length);
+    out_write(cv.output, b.text, b.length);
   }
   return i;
 }
 
-ByteDecoding decode_byte(CharsetConverter c, int byte) {
-  const CachedByte* t = converted_byte(c, byte & 0xFF);
+ByteDecoding decode_byte(Conversion& cv, CharsetConverter c, int byte) {
+  const CachedByte* t = converted_byte(cv, c, byte & 0xFF);
   switch (t->slot) {
     case Slot::failed:
       return {ByteDecoding::failed, 0, nullptr};
@@ -388,14 +390,14 @@ SequenceResult decode_sequence(CharsetConverter c, const unsigned char* bytes, s
   return SequenceResult::complete;
 }
 
-const char* translate_char(const OutputPersonality* p, CharsetConverter c, int code) {
+const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int code) {
   REQUIRE_PARAM(p, "output");
-  if (opt_noremap) {
-    noremap_text[0] = static_cast<char>(code);
-    noremap_text[1] = '\0';
-    return noremap_text;
+  if (cv.opt.noremap) {
+    S(cv).noremap_text[0] = static_cast<char>(code);
+    S(cv).noremap_text[1] = '\0';
+    return S(cv).noremap_text;
   }
-  ByteDecoding d = decode_byte(c, code);
+  ByteDecoding d = decode_byte(cv, c, code);
   switch (d.kind) {
     case ByteDecoding::failed:
     case ByteDecoding::failed_default:
@@ -408,7 +410,7 @@ const char* translate_char(const OutputPersonality* p, CharsetConverter c, int c
     case ByteDecoding::character:
       break;
   }
-  return character_text(p, d.code_point, d.utf8);
+  return character_text(cv, p, d.code_point, d.utf8);
 }
 
 void report_conversion_failure(bool default_code_page) {
@@ -419,37 +421,37 @@ void report_conversion_failure(bool default_code_page) {
 
 MIVRA_HANDLER(handle_ansi) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  document_code_page_number = 1252;
-  select_code_page("cp1252");
+  S(cv).document_code_page_number = 1252;
+  select_code_page(cv, "cp1252");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_mac) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  document_code_page_number = 10000;
-  select_code_page("mac");
+  S(cv).document_code_page_number = 10000;
+  select_code_page(cv, "mac");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pc) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  document_code_page_number = 437;
-  select_code_page("cp437");
+  S(cv).document_code_page_number = 437;
+  select_code_page(cv, "cp437");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pca) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  document_code_page_number = 850;
-  select_code_page("cp850");
+  S(cv).document_code_page_number = 850;
+  select_code_page(cv, "cp850");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_ansicpg) {
   (void)w, (void)alignment, (void)has_param;
-  if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
-  current_converter = open_code_page(param);
-  document_code_page_number = param;
+  if (converter_is_valid(cv.current_converter)) cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+  cv.current_converter = open_code_page(cv, param);
+  S(cv).document_code_page_number = param;
   return HandlerResult::go_on;
 }
 

@@ -1,6 +1,8 @@
 // Code pages: the document's converter and the decoding of document bytes.
 #pragma once
 
+struct Conversion;
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,17 +12,15 @@
 
 struct OutputPersonality;
 
-extern CharsetConverter current_converter;
-extern CharsetConverter saved_converter;
 
 // Replaces current_converter by one for the source encoding (closing the old one).
-void select_code_page(const char* source);
+void select_code_page(Conversion& cv, const char* source);
 // The document's own code page as its header names it (\ansicpgN, \mac, \pc, \pca;
 // 1252 until one is named).
-std::int32_t document_code_page();
+std::int32_t document_code_page(Conversion& cv);
 // Opens a converter for an RTF code-page number; an unknown number is reported once and
 // gives the invalid converter (the default code page).
-CharsetConverter open_code_page(std::int32_t number);
+CharsetConverter open_code_page(Conversion& cv, std::int32_t number);
 
 // The decoding of one document byte by a converter.
 struct ByteDecoding {
@@ -34,7 +34,7 @@ struct ByteDecoding {
   std::int32_t code_point;
   const char* utf8;  // valid until the next decoding
 };
-ByteDecoding decode_byte(CharsetConverter c, int byte);
+ByteDecoding decode_byte(Conversion& cv, CharsetConverter c, int byte);
 
 enum class SequenceResult { complete, incomplete, invalid };
 // Decodes the bytes of one character of several bytes (a lead byte and what follows).
@@ -48,24 +48,24 @@ bool is_stripped_control(std::int32_t code_point);
 // The unisymbol_utf16 tag for each UTF-16 unit of the code point (a surrogate pair beyond
 // U+FFFF), with the unit as a signed 16-bit number.
 std::string utf16_symbol_text(const char* tag, std::int32_t code_point);
-const char* character_text(const OutputPersonality* p, std::int32_t code_point, const char* utf8);
+const char* character_text(Conversion& cv, const OutputPersonality* p, std::int32_t code_point, const char* utf8);
 // Remembers the text that character_text gave for a byte that decode_byte decoded just
 // now by c as a whole character (or as nothing), when that text lasts.
-void remember_byte_text(const OutputPersonality* p, CharsetConverter c, int byte,
+void remember_byte_text(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int byte,
                         const ByteDecoding& d, const char* text);
 // Writes the texts remembered for the leading bytes, as long as there are some for
 // p and c, passing over bytes below 32 (no document text); returns the bytes taken.
-std::size_t write_remembered_bytes(const OutputPersonality* p, CharsetConverter c,
+std::size_t write_remembered_bytes(Conversion& cv, const OutputPersonality* p, CharsetConverter c,
                                    const unsigned char* bytes, std::size_t count);
 // Document bytes (a font name) converted to UTF-8 through c, control characters left out.
-std::string bytes_to_utf8(CharsetConverter c, const std::string& bytes);
+std::string bytes_to_utf8(Conversion& cv, CharsetConverter c, const std::string& bytes);
 // The text to write for one document byte, or nullptr for nothing.
-const char* translate_char(const OutputPersonality* p, CharsetConverter c, int code);
+const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int code);
 // The message for a byte that the code page cannot convert.
 void report_conversion_failure(bool default_code_page);
 
-HandlerResult handle_ansi(Word* w, Alignment a, bool has_param, std::int32_t param);
-HandlerResult handle_mac(Word* w, Alignment a, bool has_param, std::int32_t param);
-HandlerResult handle_pc(Word* w, Alignment a, bool has_param, std::int32_t param);
-HandlerResult handle_pca(Word* w, Alignment a, bool has_param, std::int32_t param);
-HandlerResult handle_ansicpg(Word* w, Alignment a, bool has_param, std::int32_t param);
+HandlerResult handle_ansi(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);
+HandlerResult handle_mac(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);
+HandlerResult handle_pc(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);
+HandlerResult handle_pca(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);
+HandlerResult handle_ansicpg(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);

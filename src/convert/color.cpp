@@ -1,6 +1,8 @@
 // The colour table and the colour control words \cf, \cb and \highlight.
 #include "convert/color.h"
 
+#include "convert/conversion.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -15,10 +17,15 @@
 
 namespace {
 
-// Every colour the document declared, in order; a later \colortbl appends. The
-// table grows with the document instead of stopping at a fixed size, so each
-// declared colour can be referred to.
-std::vector<ColorEntry> color_table;
+struct ColorState : FileState {
+  static constexpr StateSlot slot = StateSlot::color;
+  // Every colour the document declared, in order; a later \colortbl appends. The
+  // table grows with the document instead of stopping at a fixed size, so each
+  // declared colour can be referred to.
+  std::vector<ColorEntry> color_table;
+};
+
+ColorState& S(Conversion& cv) { return state_of<ColorState>(cv); }
 
 // Leading decimal number (optional sign, digits), saturating at the int range.
 long parse_component(const char* text) {
@@ -43,20 +50,20 @@ bool starts_with(const char* text, const char* prefix) {
   return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
 }
 
-int color_count() {
-  return color_table.size() > INT_MAX ? INT_MAX : static_cast<int>(color_table.size());
+int color_count(Conversion& cv) {
+  return S(cv).color_table.size() > INT_MAX ? INT_MAX : static_cast<int>(S(cv).color_table.size());
 }
 
-void store_color(ColorEntry entry) {
-  color_table.push_back(entry);
-  if (!opt_debug) return;
+void store_color(Conversion& cv, ColorEntry entry) {
+  S(cv).color_table.push_back(entry);
+  if (!cv.opt.debug) return;
   char text[64];
-  std::snprintf(text, sizeof text, "storing color entry %d: %02x%02x%02x", color_count() - 1,
+  std::snprintf(text, sizeof text, "storing color entry %d: %02x%02x%02x", color_count(cv) - 1,
                 entry.red, entry.green, entry.blue);
-  write_comment(text);
+  write_comment(cv.output, text);
 }
 
-void read_color_table(const Word* first) {
+void read_color_table(Conversion& cv, const Word* first) {
   ColorEntry entry{0, 0, 0};
   for (const Word* w = first; w != nullptr; w = w->next) {
     const char* text = word_text(w);
@@ -68,36 +75,36 @@ void read_color_table(const Word* first) {
     } else if (starts_with(text, "\\blue")) {
       entry.blue = reduce_component(parse_component(text + 5));
     } else if (std::strcmp(text, ";") == 0) {
-      store_color(entry);
+      store_color(cv, entry);
       entry = ColorEntry{0, 0, 0};
     }
   }
-  if (!opt_debug) return;
+  if (!cv.opt.debug) return;
   char text[64];
-  std::snprintf(text, sizeof text, "color table had %d entries -->\n", color_count());
-  write_comment(text);
+  std::snprintf(text, sizeof text, "color table had %d entries -->\n", color_count(cv));
+  write_comment(cv.output, text);
 }
 
 // Records the colour of entry index as kind, or warns when there is no such entry.
-HandlerResult refer_to_color(AttrKind kind, bool has_param, std::int32_t index,
+HandlerResult refer_to_color(Conversion& cv, AttrKind kind, bool has_param, std::int32_t index,
                              const char* warning) {
-  if (!has_param || index < 0 || static_cast<std::size_t>(index) >= color_table.size()) {
-    report_warning(warning);
+  if (!has_param || index < 0 || static_cast<std::size_t>(index) >= S(cv).color_table.size()) {
+    report_warning(cv.messages, warning);
     return HandlerResult::go_on;
   }
-  push_attribute(kind, color_hex(color_table[static_cast<std::size_t>(index)]).c_str());
+  push_attribute(cv, kind, color_hex(S(cv).color_table[static_cast<std::size_t>(index)]).c_str());
   return HandlerResult::go_on;
 }
 
 // Shading: a background colour. Index 0 is the automatic colour, which is no shading.
 // Text that has no colour of its own is drawn white on a dark shading, as word
 // processors draw their automatic colour, so that it does not vanish into it.
-HandlerResult shade(bool has_param, std::int32_t index) {
-  if (!has_param || index <= 0 || static_cast<std::size_t>(index) >= color_table.size())
+HandlerResult shade(Conversion& cv, bool has_param, std::int32_t index) {
+  if (!has_param || index <= 0 || static_cast<std::size_t>(index) >= S(cv).color_table.size())
     return HandlerResult::go_on;
-  if (color_is_dark(index) && !attribute_in_effect(attr_foreground))
-    push_attribute(attr_foreground, "#ffffff");
-  return refer_to_color(attr_background, true, index, "");
+  if (color_is_dark(cv, index) && !attribute_in_effect(cv, attr_foreground))
+    push_attribute(cv, attr_foreground, "#ffffff");
+  return refer_to_color(cv, attr_background, true, index, "");
 }
 
 }  // namespace
@@ -116,65 +123,65 @@ ColorEntry shade_color(const ColorEntry& fill, const ColorEntry& pattern, int sh
   return {mix(fill.red, pattern.red), mix(fill.green, pattern.green), mix(fill.blue, pattern.blue)};
 }
 
-std::string color_text(std::int32_t index) {
+std::string color_text(Conversion& cv, std::int32_t index) {
   ColorEntry c{};
-  return color_of(index, c) ? color_hex(c) : std::string();
+  return color_of(cv, index, c) ? color_hex(c) : std::string();
 }
 
 bool color_entry_is_dark(const ColorEntry& c) {
   return 299 * c.red + 587 * c.green + 114 * c.blue < 128 * 1000;
 }
 
-bool color_is_dark(std::int32_t index) {
+bool color_is_dark(Conversion& cv, std::int32_t index) {
   ColorEntry c{};
-  return color_of(index, c) && color_entry_is_dark(c);
+  return color_of(cv, index, c) && color_entry_is_dark(c);
 }
 
-bool color_of(std::int32_t index, ColorEntry& out) {
-  if (index < 0 || static_cast<std::size_t>(index) >= color_table.size()) return false;
-  out = color_table[static_cast<std::size_t>(index)];
+bool color_of(Conversion& cv, std::int32_t index, ColorEntry& out) {
+  if (index < 0 || static_cast<std::size_t>(index) >= S(cv).color_table.size()) return false;
+  out = S(cv).color_table[static_cast<std::size_t>(index)];
   return true;
 }
 
-void reset_color_table() {
-  color_table.clear();
-  color_table.shrink_to_fit();
+void reset_color_table(Conversion& cv) {
+  S(cv).color_table.clear();
+  S(cv).color_table.shrink_to_fit();
 }
 
 MIVRA_HANDLER(handle_colortbl) {
   (void)alignment, (void)has_param, (void)param;
-  if (w != nullptr && w->next != nullptr) read_color_table(w->next);
+  if (w != nullptr && w->next != nullptr) read_color_table(cv, w->next);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_cf) {
   (void)w, (void)alignment;
-  return refer_to_color(attr_foreground, has_param, param,
+  return refer_to_color(cv, attr_foreground, has_param, param,
                         "font color change attempted is invalid");
 }
 
 // A background colour; index 0 is the automatic colour: no background, whatever the
 // table's first entry says, so it ends the background in effect.
-static HandlerResult set_background(bool has_param, std::int32_t index, const char* warning) {
+static HandlerResult set_background(Conversion& cv, bool has_param, std::int32_t index, const char* warning) {
   if (has_param && index == 0) {
-    while (pop_attribute(attr_background) != 0) {
+    while (pop_attribute(cv, attr_background) != 0) {
     }
     return HandlerResult::go_on;
   }
-  return refer_to_color(attr_background, has_param, index, warning);
+  return refer_to_color(cv, attr_background, has_param, index, warning);
 }
 
 MIVRA_HANDLER(handle_cb) {
   (void)w, (void)alignment;
-  return set_background(has_param, param, "font color change attempted is invalid");
+  return set_background(cv, has_param, param, "font color change attempted is invalid");
 }
 
 MIVRA_HANDLER(handle_character_shading) {
   (void)w, (void)alignment;
-  return shade(has_param, param);
+  return shade(cv, has_param, param);
 }
 
 MIVRA_HANDLER(handle_highlight) {
   (void)w, (void)alignment;
-  return set_background(has_param, param, "font background color change attempted is invalid");
+  return set_background(cv, has_param, param, "font background color change attempted is invalid");
 }

@@ -1,6 +1,8 @@
 // The conversion driver: walks the word tree and writes the document.
 #include "convert/convert.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <vector>
 
@@ -60,14 +62,19 @@ bool is_exactly(const char* n, const char* word) { return std::strcmp(n, word) =
 // Nested tables deeper than this are kept as cells of the deepest one.
 constexpr std::int32_t max_table_depth = 32;
 
-// The walk in progress, so that handlers can prepare the output for their content.
-std::vector<GroupWalk>* active_walks = nullptr;
+struct WalkState : FileState {
+  static constexpr StateSlot slot = StateSlot::walks;
+  // The walk in progress, so that handlers can prepare the output for their content.
+  std::vector<GroupWalk>* active_walks = nullptr;
+};
 
-void enter_group(std::vector<GroupWalk>& walks, Word* first) {
+WalkState& S(Conversion& cv) { return state_of<WalkState>(cv); }
+
+void enter_group(Conversion& cv, std::vector<GroupWalk>& walks, Word* first) {
   REQUIRE_PARAM(first, "convert");
-  open_attr_stack();
-  enter_font_scope();
-  flush_pending_character();
+  open_attr_stack(cv);
+  enter_font_scope(cv);
+  flush_pending_character(cv);
   GroupWalk walk;
   walk.first_word = first;
   walk.next_word = first;
@@ -80,41 +87,41 @@ void enter_group(std::vector<GroupWalk>& walks, Word* first) {
     walk.nested_table_props = outer.nested_table_props;
   }
   walks.push_back(walk);
-  structure_group_entered();
+  structure_group_entered(cv);
 }
 
-void leave_group(GroupWalk& walk) {
-  flush_pending_character();
-  if (conversion_state.in_picture) {
-    finish_picture(walk.picture_file);
-    conversion_state.in_picture = false;
+void leave_group(Conversion& cv, GroupWalk& walk) {
+  flush_pending_character(cv);
+  if (cv.state.in_picture) {
+    finish_picture(cv, walk.picture_file);
+    cv.state.in_picture = false;
   } else if (walk.picture_file != nullptr) {
     // A nested picture ended this group's picture first: close its file all the same,
     // so that no file stays open (and unflushed) for the rest of the run.
     std::fclose(walk.picture_file);
     walk.picture_file = nullptr;
   }
-  structure_group_leaving();
-  end_all_attributes();
-  for (; walk.open_links > 0; --walk.open_links) end_link();
-  std::size_t level = active_walks->size();
-  leave_alignment(level, level > 1 ? (*active_walks)[level - 2].alignment : align_left);
-  close_attr_stack();
-  leave_font_scope();
+  structure_group_leaving(cv);
+  end_all_attributes(cv);
+  for (; walk.open_links > 0; --walk.open_links) end_link(cv);
+  std::size_t level = S(cv).active_walks->size();
+  leave_alignment(cv, level, level > 1 ? (*S(cv).active_walks)[level - 2].alignment : align_left);
+  close_attr_stack(cv);
+  leave_font_scope(cv);
 }
 
-void write_text_word(GroupWalk& walk, const char* s) {
-  if (walk.hidden && !conversion_state.in_picture) return;
-  if (!conversion_state.in_picture && paragraph_drops_spaces(s)) return;
-  begin_content();
-  if (conversion_state.in_picture) {
-    write_picture_data(s, walk.picture_file);
+void write_text_word(Conversion& cv, GroupWalk& walk, const char* s) {
+  if (walk.hidden && !cv.state.in_picture) return;
+  if (!cv.state.in_picture && paragraph_drops_spaces(cv, s)) return;
+  begin_content(cv);
+  if (cv.state.in_picture) {
+    write_picture_data(cv, s, walk.picture_file);
   } else {
-    flush_pending_surrogate();
-    add_line_length(std::strlen(s));
-    write_tag(tag_word_begin);
-    write_text(s);
-    write_tag(tag_word_end);
+    flush_pending_surrogate(cv);
+    add_line_length(cv.state, std::strlen(s));
+    write_tag(cv.output, tag_word_begin);
+    write_text(cv, s);
+    write_tag(cv.output, tag_word_end);
   }
 }
 
@@ -152,22 +159,22 @@ std::int32_t table_depth_word(const char* n, std::int32_t depth) {
 // \\cell and \\row end the outermost table's cell and row; \\nestcell and \\nestrow those of
 // the nested table the paragraph stands in. A cell end in a paragraph that is not marked
 // as a table paragraph makes it one.
-bool table_end_word(GroupWalk& walk, const char* n) {
-  if (structure_in_note()) {
+bool table_end_word(Conversion& cv, GroupWalk& walk, const char* n) {
+  if (structure_in_note(cv)) {
     return is_exactly(n, "cell") || is_exactly(n, "nestcell") || is_exactly(n, "row") ||
            is_exactly(n, "nestrow");
   }
   std::int32_t nested = walk.table_depth < 2 ? 2 : walk.table_depth;
   if (is_exactly(n, "cell")) {
     if (walk.table_depth == 0) walk.table_depth = 1;
-    end_table_cell(1);
+    end_table_cell(cv, 1);
   } else if (is_exactly(n, "nestcell")) {
     walk.table_depth = nested;
-    end_table_cell(nested);
+    end_table_cell(cv, nested);
   } else if (is_exactly(n, "row")) {
-    end_table_row(1);
+    end_table_row(cv, 1);
   } else if (is_exactly(n, "nestrow")) {
-    end_table_row(nested);
+    end_table_row(cv, nested);
   } else {
     return false;
   }
@@ -176,7 +183,7 @@ bool table_end_word(GroupWalk& walk, const char* n) {
 
 // The words of row definitions (\\trowd, \\cellx, cell and row borders ...), read for the
 // table grid; the dispatcher sees them too.
-void row_definition_words(const GroupWalk& walk, const char* n) {
+void row_definition_words(Conversion& cv, const GroupWalk& walk, const char* n) {
   // Only \\cl..., \\cellx, \\chbrdr, \\tr..., \\brdr..., \\box and \\pg... can be such words.
   switch (n[0]) {
     case 'c':
@@ -204,15 +211,15 @@ void row_definition_words(const GroupWalk& walk, const char* n) {
   name[length] = '\0';
   bool has_param = n[length] != '\0';
   std::int32_t param = has_param ? read_parameter(n + length) : 0;
-  row_definition_word(name, has_param, param, walk.table_depth, walk.nested_table_props);
+  row_definition_word(cv, name, has_param, param, walk.table_depth, walk.nested_table_props);
 }
 
 // The control words the walk handles itself: alignment, paragraph defaults, table
 // paragraphs, cell and row ends. Returns false for every other word.
-bool walk_own_word(GroupWalk& walk, const char* n) {
+bool walk_own_word(Conversion& cv, GroupWalk& walk, const char* n) {
   if (n[0] == '\0') return false;  // a lone backslash: no name to look at
-  row_definition_words(walk, n);
-  if (n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) page_geometry_word(n);
+  row_definition_words(cv, walk, n);
+  if (n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) page_geometry_word(cv, n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {
@@ -226,14 +233,14 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
       } else {
         return false;
       }
-      paragraph_set_alignment(walk.alignment);
+      paragraph_set_alignment(cv, walk.alignment);
       return true;
     case 'p':
       if (is_exactly(n, "plain")) walk.hidden = false;  // and on to its handler
       if (!is_exactly(n, "pard")) return false;
-      paragraph_reset();
-      end_all_attributes();
-      end_alignment_block();
+      paragraph_reset(cv);
+      end_all_attributes(cv);
+      end_alignment_block(cv);
       walk.table_depth = 0;
       walk.alignment = align_left;
       return true;
@@ -248,14 +255,14 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
         walk.nested_table_props = true;
         return true;
       }
-      return table_end_word(walk, n);
+      return table_end_word(cv, walk, n);
     case 'c':
     case 'r':
-      return table_end_word(walk, n);
+      return table_end_word(cv, walk, n);
     case 'v': {
       bool on = false;
       if (!hidden_switch_word(n, on)) return false;
-      walk.hidden = on && !opt_hidden_text;
+      walk.hidden = on && !cv.opt.hidden_text;
       return false;  // on to the table, for the debug comment
     }
     default:
@@ -264,36 +271,36 @@ bool walk_own_word(GroupWalk& walk, const char* n) {
 }
 
 // The bytes after \binN: picture data inside a picture, and never text anywhere.
-void raw_data_word(GroupWalk& walk, const char* bytes, std::size_t length) {
-  if (!conversion_state.in_picture) return;
-  begin_content();
-  write_picture_bytes(bytes, length, walk.picture_file);
+void raw_data_word(Conversion& cv, GroupWalk& walk, const char* bytes, std::size_t length) {
+  if (!cv.state.in_picture) return;
+  begin_content(cv);
+  write_picture_bytes(cv, bytes, length, walk.picture_file);
 }
 
 // A hyperlink asked for by the field handler begins here, as content of the paragraph.
-void begin_link(GroupWalk& walk) {
-  settle_paragraph();  // the link ends the formatting begun before it: no need to begin it
-  if (begin_requested_link()) ++walk.open_links;
+void begin_link(Conversion& cv, GroupWalk& walk) {
+  settle_paragraph(cv);  // the link ends the formatting begun before it: no need to begin it
+  if (begin_requested_link(cv)) ++walk.open_links;
 }
 
 // Handles a control word; returns false when the rest of the group is to be skipped.
-bool control_word(GroupWalk& walk, Word* w, const char* s) {
+bool control_word(Conversion& cv, GroupWalk& walk, Word* w, const char* s) {
   const char* n = s + 1;
   if (n[0] == ' ') {
     std::size_t length;
     if (const char* bytes = raw_word_data(s, length)) {
-      raw_data_word(walk, bytes, length);
+      raw_data_word(cv, walk, bytes, length);
       return true;
     }
   }
-  if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character();
+  if (n[0] != '\'' && !is_unicode_escape(n)) flush_pending_character(cv);
   // \* marks a destination only as the first word of its group; elsewhere it is ignored.
   // The destinations whose content counts (bookmarks, Word's picture wrapper) go on, and
   // those read by the converter (list tables, paragraph numbering, notes).
   if (n[0] == '*' && n[1] == '\0')
     return w != walk.first_word || destination_read_whole(w->next) ||
-           handle_destination(w, walk.alignment, false, 0) == HandlerResult::go_on;
-  if (walk.hidden && !conversion_state.in_picture) {
+           handle_destination(cv, w, walk.alignment, false, 0) == HandlerResult::go_on;
+  if (walk.hidden && !cv.state.in_picture) {
     switch (hidden_word_kind(n)) {
       case HiddenWord::kept:
         break;
@@ -307,19 +314,19 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
   // Escaped characters, hexadecimal escapes and \u are text: the body begins before them.
   const bool character = n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' ||
                          is_unicode_escape(n) || (n[0] == '_' && n[1] == '\0');
-  if (character && !conversion_state.in_picture) begin_content();
+  if (character && !cv.state.in_picture) begin_content(cv);
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
-    out_mapped_bytes(n, 1);
+    out_mapped_bytes(cv.output, n, 1);
     return true;
   }
-  if (walk_own_word(walk, n)) return true;
+  if (walk_own_word(cv, walk, n)) return true;
   if (n[0] == '\'') {
     char digits[2] = {n[1], n[1] == '\0' ? '\0' : n[2]};
-    write_escaped_char(hex_pair_value(digits));
+    write_escaped_char(cv, hex_pair_value(digits));
   } else {
     read_unicode_skip_count(n, walk.unicode_skip_count);
-    HandlerResult result = dispatch_control_word(w, s, walk.alignment);
-    if (link_requested()) begin_link(walk);
+    HandlerResult result = dispatch_control_word(cv, w, s, walk.alignment);
+    if (link_requested(cv)) begin_link(cv, walk);
     switch (result) {
       case HandlerResult::go_on:
         break;
@@ -336,11 +343,11 @@ bool control_word(GroupWalk& walk, Word* w, const char* s) {
 // A tab character in the text: a tab, as \\tab writes it. It is never one of the
 // replacement characters after a \\u escape, and it ends them. In the document header
 // and inside pictures it is layout of the file only.
-void raw_tab(GroupWalk& walk, Word* w) {
+void raw_tab(Conversion& cv, GroupWalk& walk, Word* w) {
   walk.skip_pending = 0;
-  if (conversion_state.in_picture || conversion_state.in_header) return;
+  if (cv.state.in_picture || cv.state.in_header) return;
   static const char tab_word[] = "\\tab";
-  dispatch_control_word(w, tab_word, walk.alignment);
+  dispatch_control_word(cv, w, tab_word, walk.alignment);
 }
 
 bool is_document_group(const Word* group) {
@@ -348,15 +355,15 @@ bool is_document_group(const Word* group) {
   return first != nullptr && std::strncmp(first, "\\rtf", 4) == 0;
 }
 
-void convert_tree(Word* root) {
+void convert_tree(Conversion& cv, Word* root) {
   std::vector<GroupWalk> walks;
-  active_walks = &walks;
-  enter_group(walks, root);
+  S(cv).active_walks = &walks;
+  enter_group(cv, walks, root);
   while (!walks.empty()) {
     GroupWalk& walk = walks.back();
     Word* w = walk.next_word;
     if (w == nullptr) {
-      leave_group(walk);
+      leave_group(cv, walk);
       walks.pop_back();
       continue;
     }
@@ -367,153 +374,153 @@ void convert_tree(Word* root) {
       walk.skip_pending = 0;
       // The groups inside a picture ({\*\picprop ...}, {\*\blipuid ...}) describe it;
       // they are passed over and the picture goes on.
-      if (conversion_state.in_picture) continue;
+      if (cv.state.in_picture) continue;
       // The document ends with its group: what follows its closing brace is no text.
       if (walks.size() == 1 && is_document_group(w)) walk.next_word = nullptr;
-      if (w->child != nullptr) enter_group(walks, w->child);  // invalidates `walk`
+      if (w->child != nullptr) enter_group(cv, walks, w->child);  // invalidates `walk`
       continue;
     }
     if (s[0] == '\t') {
-      raw_tab(walk, w);
+      raw_tab(cv, walk, w);
       continue;
     }
     if (walk.skip_pending > 0) {
       const char* rest;
       if (skip_replacement(walk, s, rest)) continue;
       s = rest;
-      if (s[0] == ' ' && conversion_state.in_header) continue;
-      write_text_word(walk, s);
+      if (s[0] == ' ' && cv.state.in_header) continue;
+      write_text_word(cv, walk, s);
       continue;
     }
-    if (s[0] == ' ' && conversion_state.in_header) continue;
+    if (s[0] == ' ' && cv.state.in_header) continue;
     if (s[0] == '\\') {
-      if (!control_word(walk, w, s)) walk.next_word = nullptr;
+      if (!control_word(cv, walk, w, s)) walk.next_word = nullptr;
       continue;
     }
-    write_text_word(walk, s);
+    write_text_word(cv, walk, s);
   }
-  active_walks = nullptr;
+  S(cv).active_walks = nullptr;
 }
 
 }  // namespace
 
-const Word* next_word_of_group(std::size_t up) {
-  if (active_walks == nullptr || up >= active_walks->size()) return nullptr;
-  return (*active_walks)[active_walks->size() - 1 - up].next_word;
+const Word* next_word_of_group(Conversion& cv, std::size_t up) {
+  if (S(cv).active_walks == nullptr || up >= S(cv).active_walks->size()) return nullptr;
+  return (*S(cv).active_walks)[S(cv).active_walks->size() - 1 - up].next_word;
 }
 
-std::int32_t current_unicode_skip_count() {
-  if (active_walks == nullptr || active_walks->empty()) return 1;
-  return active_walks->back().unicode_skip_count;
+std::int32_t current_unicode_skip_count(Conversion& cv) {
+  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return 1;
+  return S(cv).active_walks->back().unicode_skip_count;
 }
 
-void settle_table_structure() {
-  start_body();
-  if (active_walks == nullptr || active_walks->empty() || structure_in_note()) return;
-  settle_page();
-  settle_tables(active_walks->back().table_depth);
+void settle_table_structure(Conversion& cv) {
+  start_body(cv);
+  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty() || structure_in_note(cv)) return;
+  settle_page(cv);
+  settle_tables(cv, S(cv).active_walks->back().table_depth);
 }
 
-void settle_page() {
-  start_body();
-  if (structure_in_note()) return;
-  page_header_flush();
-  section_settle();
+void settle_page(Conversion& cv) {
+  start_body(cv);
+  if (structure_in_note(cv)) return;
+  page_header_flush(cv);
+  section_settle(cv);
 }
 
-void settle_paragraph() {
-  settle_table_structure();
-  if (active_walks == nullptr || active_walks->empty()) return;
-  const GroupWalk& walk = active_walks->back();
-  if (!conversion_state.in_picture) paragraph_content();
-  settle_alignment(walk.alignment, active_walks->size());
-  if (!conversion_state.in_picture) paragraph_layout_start();
+void settle_paragraph(Conversion& cv) {
+  settle_table_structure(cv);
+  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return;
+  const GroupWalk& walk = S(cv).active_walks->back();
+  if (!cv.state.in_picture) paragraph_content(cv);
+  settle_alignment(cv, walk.alignment, S(cv).active_walks->size());
+  if (!cv.state.in_picture) paragraph_layout_start(cv);
 }
 
-void begin_content() {
-  settle_paragraph();
-  resume_links();
-  resume_attributes();
+void begin_content(Conversion& cv) {
+  settle_paragraph(cv);
+  resume_links(cv);
+  resume_attributes(cv);
 }
 
-void write_banner() {
-  ConversionState& s = conversion_state;
-  if (!s.banner_written && begin_comment()) {
-    out_text(" Translation from RTF performed by ");
-    out_text("Mivra, version ");
-    out_text(version_text);
-    out_char(' ');
-    write_tag(tag_comment_end);
+void write_banner(Conversion& cv) {
+  ConversionState& s = cv.state;
+  if (!s.banner_written && begin_comment(cv.output)) {
+    out_text(cv.output, " Translation from RTF performed by ");
+    out_text(cv.output, "Mivra, version ");
+    out_text(cv.output, version_text);
+    out_char(cv.output, ' ');
+    write_tag(cv.output, tag_comment_end);
   }
   s.banner_written = true;
 }
 
-void start_body() {
-  ConversionState& s = conversion_state;
+void start_body(Conversion& cv) {
+  ConversionState& s = cv.state;
   if (s.body_started) return;
-  if (!opt_inline) {
-    write_title_fallback();
-    write_body_begin();
+  if (!cv.opt.inline_text) {
+    write_title_fallback(cv);
+    write_body_begin(cv);
   }
   s.in_header = false;
   s.body_started = true;
 }
 
-void write_text(const char* text) {
+void write_text(Conversion& cv, const char* text) {
   REQUIRE_PARAM(text, "convert");
-  write_text_bytes(text);
+  write_text_bytes(cv, text);
 }
 
-void set_document_name(const char* input_name) {
+void set_document_name(Conversion& cv, const char* input_name) {
   std::string name = input_name != nullptr ? input_name : "";
   std::size_t slash = name.find_last_of('/');
   if (slash != std::string::npos) name.erase(0, slash + 1);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0) name.resize(name.size() - 4);
-  conversion_state.document_name = name;
+  cv.state.document_name = name;
 }
 
-void convert_document(Word* root, const std::string* read_ahead_language) {
-  ConversionState& s = conversion_state;
-  if (!opt_inline) {
+void convert_document(Conversion& cv, Word* root, const std::string* read_ahead_language) {
+  ConversionState& s = cv.state;
+  if (!cv.opt.inline_text) {
     std::string language;
-    if (tag_is_set(tag_document_begin_language))
+    if (tag_is_set(cv.output, tag_document_begin_language))
       language = read_ahead_language != nullptr ? *read_ahead_language : document_language(root);
     if (language.empty())
-      write_tag(tag_document_begin);
+      write_tag(cv.output, tag_document_begin);
     else
-      write_tag(tag_document_begin_language, {language.c_str()});
-    scripts_hold_output();
-    write_tag(tag_header_begin);
-    write_tag(tag_utf8_encoding);
+      write_tag(cv.output, tag_document_begin_language, {language.c_str()});
+    scripts_hold_output(cv);
+    write_tag(cv.output, tag_header_begin);
+    write_tag(cv.output, tag_utf8_encoding);
   }
-  write_banner();
+  write_banner(cv);
   s.in_header = true;
   s.body_started = false;
-  reset_tables();
-  reset_grid_tables();
-  reset_page_geometry();
-  reset_decoder();
+  reset_tables(cv);
+  reset_grid_tables(cv);
+  reset_page_geometry(cv);
+  reset_decoder(cv);
   // A document without any word converts as an empty document.
-  structure_begin_document();
-  document_defaults_reset();
-  page_furniture_reset();
-  section_reset();
-  if (root != nullptr) convert_tree(root);
-  flush_pending_character();
-  structure_end_document();
+  structure_begin_document(cv);
+  document_defaults_reset(cv);
+  page_furniture_reset(cv);
+  section_reset(cv);
+  if (root != nullptr) convert_tree(cv, root);
+  flush_pending_character(cv);
+  structure_end_document(cv);
   // Whatever is still open ends here, innermost first; a document without text still
   // gets its (empty) body.
-  suspend_attributes();
-  close_blocks_inside(0);
-  reset_tables();
-  start_body();
-  page_header_flush();
-  write_notes();
-  page_footer_flush();
-  if (!opt_inline) {
-    write_tag(tag_body_end);
-    write_tag(tag_document_end);
-    scripts_release_output();
+  suspend_attributes(cv);
+  close_blocks_inside(cv, 0);
+  reset_tables(cv);
+  start_body(cv);
+  page_header_flush(cv);
+  write_notes(cv);
+  page_footer_flush(cv);
+  if (!cv.opt.inline_text) {
+    write_tag(cv.output, tag_body_end);
+    write_tag(cv.output, tag_document_end);
+    scripts_release_output(cv);
   }
-  if (out_last_byte() != '\n') write_tag(tag_final_line_end);
+  if (out_last_byte(cv.output) != '\n') write_tag(cv.output, tag_final_line_end);
 }

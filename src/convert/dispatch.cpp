@@ -1,6 +1,8 @@
 // The control-word table: one sub-table per initial letter and one for control symbols.
 #include "convert/dispatch.h"
 
+#include "convert/conversion.h"
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -327,12 +329,12 @@ const ControlWordEntry* const letters[26] = {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void unfamiliar(const char* n, bool no_subtable) {
-  if (!opt_debug) return;
+void unfamiliar(Conversion& cv, const char* n, bool no_subtable) {
+  if (!cv.opt.debug) return;
   std::string text = "Unfamiliar RTF command: ";
   text += n;
   if (no_subtable) text += " (HashIndex not found)";
-  write_comment(text.c_str());
+  write_comment(cv.output, text.c_str());
 }
 
 }  // namespace
@@ -349,7 +351,7 @@ std::int32_t read_parameter(const char* p) {
   return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value);
 }
 
-HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment) {
+HandlerResult dispatch_control_word(Conversion& cv, Word* w, const char* text, Alignment alignment) {
   const char* n = text + 1;
   // The name runs up to the first later digit or minus sign; the parameter follows.
   const char* param_start = nullptr;
@@ -372,8 +374,8 @@ HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignme
   if (first >= 'a' && first <= 'z') {
     table = letters[first - 'a'];
     if (table == nullptr) {
-      unfamiliar(n, true);
-      unfamiliar(n, false);
+      unfamiliar(cv, n, true);
+      unfamiliar(cv, n, false);
       return HandlerResult::go_on;
     }
   }
@@ -384,11 +386,11 @@ HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignme
                            : std::strcmp(entry->name, n) == 0;
     if (!match) continue;
     HandlerResult result = HandlerResult::go_on;
-    if (entry->action != nullptr) result = entry->action(w, alignment, has_param, param);
-    if (entry->debug_name != nullptr && opt_debug) write_comment(entry->debug_name);
+    if (entry->action != nullptr) result = entry->action(cv, w, alignment, has_param, param);
+    if (entry->debug_name != nullptr && cv.opt.debug) write_comment(cv.output, entry->debug_name);
     return result;
   }
-  unfamiliar(n, false);
+  unfamiliar(cv, n, false);
   return HandlerResult::go_on;
 }
 

@@ -1,6 +1,8 @@
 // The control-word table and its lookup.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 
 #include "convert/handler.h"
@@ -22,4 +24,4 @@ bool destination_read_whole(const Word* next);
 // 32-bit limits.
 std::int32_t read_parameter(const char* p);
 
-HandlerResult dispatch_control_word(Word* w, const char* text, Alignment alignment);
+HandlerResult dispatch_control_word(Conversion& cv, Word* w, const char* text, Alignment alignment);

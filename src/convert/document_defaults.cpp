@@ -1,6 +1,8 @@
 // The document's default font and size, set once on the body.
 #include "convert/document_defaults.h"
 
+#include "convert/conversion.h"
+
 #include <string>
 
 #include "convert/attr.h"
@@ -19,7 +21,12 @@ struct Defaults {
   std::int32_t size = -1;  // \fsN of {\*\defchp ...}, half points
 };
 
-Defaults defaults;
+struct DefaultsState : FileState {
+  static constexpr StateSlot slot = StateSlot::document_defaults;
+  Defaults defaults;
+};
+
+DefaultsState& S(Conversion& cv) { return state_of<DefaultsState>(cv); }
 
 // Whether printable_font_name keeps anything of name: a character other than a space
 // that it does not leave out. Asked for every font and size change, so it copies nothing.
@@ -32,14 +39,14 @@ bool has_printable_name(const char* name) {
 }
 
 // Normal is style 0.
-const StyleLook* normal_style() { return style_look(0); }
+const StyleLook* normal_style(Conversion& cv) { return style_look(cv, 0); }
 
 // The font written on the body, or nullptr (none, or the personality writes none).
-const FontEntry* body_font(std::string* shown_name) {
-  if (!tag_is_set(tag_body_begin_font)) return nullptr;
-  const StyleLook* normal = normal_style();
-  std::int32_t number = normal != nullptr && normal->font >= 0 ? normal->font : defaults.font;
-  const FontEntry* font = number >= 0 ? find_font(number) : nullptr;
+const FontEntry* body_font(Conversion& cv, std::string* shown_name) {
+  if (!tag_is_set(cv.output, tag_body_begin_font)) return nullptr;
+  const StyleLook* normal = normal_style(cv);
+  std::int32_t number = normal != nullptr && normal->font >= 0 ? normal->font : S(cv).defaults.font;
+  const FontEntry* font = number >= 0 ? find_font(cv, number) : nullptr;
   if (font == nullptr || !has_printable_name(font->name.c_str())) return nullptr;
   if (shown_name != nullptr) *shown_name = printable_font_name(font->name.c_str());
   return font;
@@ -47,41 +54,41 @@ const FontEntry* body_font(std::string* shown_name) {
 
 }  // namespace
 
-bool is_body_font(std::int32_t number) {
-  const FontEntry* font = body_font(nullptr);
-  return font != nullptr && font->number == number && !attribute_in_effect(attr_font);
+bool is_body_font(Conversion& cv, std::int32_t number) {
+  const FontEntry* font = body_font(cv, nullptr);
+  return font != nullptr && font->number == number && !attribute_in_effect(cv, attr_font);
 }
 
-bool is_body_size(std::int32_t half_points) {
-  return body_font(nullptr) != nullptr && half_points == default_font_size() &&
-         !attribute_in_effect(attr_font_size);
+bool is_body_size(Conversion& cv, std::int32_t half_points) {
+  return body_font(cv, nullptr) != nullptr && half_points == default_font_size(cv) &&
+         !attribute_in_effect(cv, attr_font_size);
 }
 
-std::int32_t default_font_size() {
-  const StyleLook* normal = normal_style();
+std::int32_t default_font_size(Conversion& cv) {
+  const StyleLook* normal = normal_style(cv);
   if (normal != nullptr && normal->size > 0) return normal->size;
-  return defaults.size > 0 ? defaults.size : 24;
+  return S(cv).defaults.size > 0 ? S(cv).defaults.size : 24;
 }
 
-void write_body_begin() {
-  std::int32_t size = default_font_size();
-  write_style_rules(size);
-  write_tag(tag_header_end);
+void write_body_begin(Conversion& cv) {
+  std::int32_t size = default_font_size(cv);
+  write_style_rules(cv, size);
+  write_tag(cv.output, tag_header_end);
   std::string name;
-  const FontEntry* font = body_font(&name);
+  const FontEntry* font = body_font(cv, &name);
   if (font == nullptr) {
-    write_tag(tag_body_begin);
+    write_tag(cv.output, tag_body_begin);
     return;
   }
-  write_tag(tag_body_begin_font, {mapped_text(name.c_str()).c_str(), font->generic,
+  write_tag(cv.output, tag_body_begin_font, {mapped_text(cv.output, name.c_str()).c_str(), font->generic,
                                   twips_to_points(size * 10).c_str()});
 }
 
-void document_defaults_reset() { defaults = Defaults{}; }
+void document_defaults_reset(Conversion& cv) { S(cv).defaults = Defaults{}; }
 
 MIVRA_HANDLER(handle_deff) {
   (void)w, (void)alignment;
-  if (has_param) defaults.font = param;
+  if (has_param) S(cv).defaults.font = param;
   return HandlerResult::go_on;
 }
 
@@ -92,7 +99,7 @@ MIVRA_HANDLER(handle_defchp) {
     ControlWordParts word;
     if (split_control_word(word_text(v), word) && word.is("fs") && word.has_param &&
         word.param > 0 && word.param <= 3276)
-      defaults.size = word.param;
+      S(cv).defaults.size = word.param;
   }
   return HandlerResult::skip_rest;
 }

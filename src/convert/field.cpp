@@ -7,6 +7,8 @@
 #include <string>
 
 #include "convert/codepage.h"
+
+#include "convert/conversion.h"
 #include "charset/converter.h"
 #include "convert/convert.h"
 #include "convert/field_instruction.h"
@@ -54,30 +56,30 @@ std::string symbol_field_font(const std::vector<FieldToken>& tokens) {
 // SYMBOL instruction: its number is a character of the symbol font (Symbol unless the
 // \f switch names another). A font we have no character map for (Wingdings ...) gets
 // the character of that number in the document's code page, as other readers show it.
-void write_symbol_field(const std::vector<FieldToken>& tokens) {
+void write_symbol_field(Conversion& cv, const std::vector<FieldToken>& tokens) {
   if (tokens.size() < 2 || tokens[1].is_switch) return;
   std::int32_t code = read_decimal(tokens[1].text.c_str());
   std::string font = symbol_field_font(tokens);
   if (!font.empty() && font.find("Symbol") == std::string::npos) {
     if (code < 32 || code > 255) return;
-    const char* text = translate_char(current_personality, current_converter, code);
+    const char* text = translate_char(cv, cv.personality, cv.current_converter, code);
     if (text != nullptr) {
-      begin_content();
-      out_text(text);
+      begin_content(cv);
+      out_text(cv.output, text);
     }
     return;
   }
-  CharsetConverter symbol = converter_open("utf8", "SYMBOL");
+  CharsetConverter symbol = converter_open(cv.charmaps, "utf8", "SYMBOL");
   if (!converter_is_valid(symbol)) {
     std::fputs("mivra: Error in translation SYMBOL character\n", stderr);
     return;
   }
-  const char* text = translate_char(current_personality, symbol, code);
+  const char* text = translate_char(cv, cv.personality, symbol, code);
   if (text != nullptr) {
-    begin_content();
-    out_text(text);
+    begin_content(cv);
+    out_text(cv.output, text);
   }
-  converter_close(symbol);
+  converter_close(cv.charmaps, symbol);
 }
 
 // The field's instruction: the words after \fldinst in the first group that begins with
@@ -95,26 +97,26 @@ const Word* find_instruction(const Word* field_word) {
 
 // Table-of-contents and index entries: in debug mode, a comment per nested group of the
 // rest of the entry's group. kind is "toc page#", "toc no page#" or "index".
-void report_entry(const Word* w, const char* kind) {
-  if (!opt_debug) return;
+void report_entry(Conversion& cv, const Word* w, const char* kind) {
+  if (!cv.opt.debug) return;
   for (const Word* v = w; v != nullptr; v = v->next) {
     if (v->child == nullptr) continue;
     const char* s = word_text(v->child);
     if (s == nullptr) continue;
-    if (!begin_comment()) return;
-    out_text(kind);
-    out_text(" entry word: ");
-    out_text(s);
-    out_char(' ');
-    write_tag(tag_comment_end);
+    if (!begin_comment(cv.output)) return;
+    out_text(cv.output, kind);
+    out_text(cv.output, " entry word: ");
+    out_text(cv.output, s);
+    out_char(cv.output, ' ');
+    write_tag(cv.output, tag_comment_end);
   }
 }
 
-void report_toc_entry(const Word* w, bool with_page) {
-  report_entry(w, with_page ? "toc page#" : "toc no page#");
+void report_toc_entry(Conversion& cv, const Word* w, bool with_page) {
+  report_entry(cv, w, with_page ? "toc page#" : "toc no page#");
 }
 
-void report_index_entry(const Word* w) { report_entry(w, "index"); }
+void report_index_entry(Conversion& cv, const Word* w) { report_entry(cv, w, "index"); }
 
 }  // namespace
 
@@ -125,20 +127,20 @@ MIVRA_HANDLER(handle_field) {
   REQUIRE_PARAM(w, "convert");
   const Word* instruction = find_instruction(w);
   if (instruction == nullptr) return HandlerResult::go_on;
-  std::vector<FieldToken> tokens = split_instruction(instruction_text(instruction));
+  std::vector<FieldToken> tokens = split_instruction(instruction_text(cv, instruction));
   std::string kind = field_kind(tokens);
   if (kind == "SYMBOL") {
-    write_symbol_field(tokens);
+    write_symbol_field(cv, tokens);
     return HandlerResult::skip_rest;
   }
   // A page number or count in a page header or footer has no value in an output without
   // pages: the field writes nothing.
-  if (page_furniture_open() &&
+  if (page_furniture_open(cv) &&
       (kind == "PAGE" || kind == "NUMPAGES" || kind == "SECTIONPAGES" || kind == "PAGEREF"))
     return HandlerResult::skip_rest;
   if (kind == "HYPERLINK") {
     std::string target = hyperlink_target(tokens);
-    if (!target.empty()) request_link(target);
+    if (!target.empty()) request_link(cv, target);
   }
   return HandlerResult::go_on;
 }
@@ -157,24 +159,24 @@ MIVRA_HANDLER(handle_destination) {
 
 // \bkmkstart: the bookmark's name is the rest of the group; it becomes an anchor.
 MIVRA_HANDLER(handle_bookmark) {
-  write_anchor(instruction_text(w->next));
+  write_anchor(cv, instruction_text(cv, w->next));
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_tc) {
   REQUIRE_PARAM(w, "convert");
-  report_toc_entry(w, true);
+  report_toc_entry(cv, w, true);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_tcn) {
   REQUIRE_PARAM(w, "convert");
-  report_toc_entry(w, false);
+  report_toc_entry(cv, w, false);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_xe) {
   REQUIRE_PARAM(w, "convert");
-  report_index_entry(w);
+  report_index_entry(cv, w);
   return HandlerResult::skip_rest;
 }

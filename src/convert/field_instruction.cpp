@@ -1,6 +1,8 @@
 // Field instructions: joining an instruction's text and splitting it into its parts.
 #include "convert/field_instruction.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,14 +17,14 @@ namespace {
 
 // Appends the character of one document byte, in UTF-8 as the code page gives it (a
 // record without a character map asks for just that); control characters are left out.
-void append_document_byte(std::string& out, unsigned char byte) {
+void append_document_byte(Conversion& cv, std::string& out, unsigned char byte) {
   if (byte < 32 || byte == 127) return;
   if (byte < 128) {
     out.push_back(static_cast<char>(byte));
     return;
   }
-  static OutputPersonality* const plain = personality_create();
-  const char* text = translate_char(plain, current_converter, byte);
+  if (cv.plain_personality == nullptr) cv.plain_personality = personality_create();
+  const char* text = translate_char(cv, cv.plain_personality, cv.current_converter, byte);
   if (text != nullptr) out += text;
 }
 
@@ -38,6 +40,8 @@ bool read_number(const char* p, std::int32_t& value) {
 }
 
 struct Joiner {
+  explicit Joiner(Conversion& c) : cv(c) {}
+  Conversion& cv;
   std::string text;
   std::int32_t replacement_count = 1;  // \ucN
   std::int32_t skip = 0;               // replacement characters still to drop
@@ -50,7 +54,7 @@ struct Joiner {
       if (skip > 0) {
         --skip;
       } else if (n[1] != '\0' && n[2] != '\0') {
-        append_document_byte(text, static_cast<unsigned char>(hex_pair_value(n + 1)));
+        append_document_byte(cv, text, static_cast<unsigned char>(hex_pair_value(n + 1)));
       }
     } else if (n[0] == 'u' && n[1] == 'c') {
       std::int32_t count;
@@ -70,7 +74,7 @@ struct Joiner {
     std::size_t dropped = skip > 0 ? std::min<std::size_t>(length, static_cast<std::size_t>(skip)) : 0;
     skip -= static_cast<std::int32_t>(dropped);
     for (const char* p = s + dropped; *p != '\0'; ++p)
-      append_document_byte(text, static_cast<unsigned char>(*p));
+      append_document_byte(cv, text, static_cast<unsigned char>(*p));
   }
 };
 
@@ -78,8 +82,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 }  // namespace
 
-std::string instruction_text(const Word* first) {
-  Joiner joiner;
+std::string instruction_text(Conversion& cv, const Word* first) {
+  Joiner joiner{cv};
   std::vector<const Word*> pending{first};  // the next word of each open level
   while (!pending.empty()) {
     const Word* w = pending.back();

@@ -1,6 +1,8 @@
 // Field instructions: their text, their parts, and what a hyperlink points to.
 #pragma once
 
+struct Conversion;
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ struct Word;
 // The text of a field instruction group: the text words of the group and of its nested
 // groups (but for destinations, {\* ...}), joined in order. Control words are left out; the escaped characters \\, \{
 // and \}, hexadecimal escapes and \uN give their characters (in UTF-8).
-std::string instruction_text(const Word* first);
+std::string instruction_text(Conversion& cv, const Word* first);
 
 // One part of an instruction: a word, a quoted text (without its quotation marks), or a
 // switch such as \l (is_switch set, text without the backslash).

@@ -2,6 +2,8 @@
 // for symbol and Greek fonts.
 #include "convert/fonts.h"
 
+#include "convert/conversion.h"
+
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -28,28 +30,33 @@ namespace {
 // Longest font name collected from one declaration.
 constexpr std::size_t max_font_name = 16383;
 
-// The declared fonts in declaration order. The table grows with the document
-// rather than stopping at a fixed number of rows, so every declared font can be
-// selected; its size stays proportional to the font table text that declared it.
-std::vector<FontEntry> font_table;
-// Number -> index of the first row with that number (the row that counts).
-std::unordered_map<std::int32_t, std::size_t> first_row_of;
 // The font chosen in each open group: a row of the font table (-1 for none), or the
 // Symbol family word, whose character set takes effect when a nested group ends.
 struct FontScope {
   std::int64_t row = -1;
   bool symbol_family = false;
 };
-std::vector<FontScope> font_scopes;
-// The code page a font put in force ("SYMBOL", "cp1253", "cp932" ...); empty while the
-// document's own is in force.
-std::string font_source;
 
-// The document's converter put aside while a symbol or Greek font is in force
-// was the invalid one (no code page named: cp1252 character by character).
-// saved_converter cannot say so by itself, since invalid also means "nothing
-// put aside".
-bool saved_converter_is_default = false;
+struct FontsState : FileState {
+  static constexpr StateSlot slot = StateSlot::fonts;
+  // The declared fonts in declaration order. The table grows with the document
+  // rather than stopping at a fixed number of rows, so every declared font can be
+  // selected; its size stays proportional to the font table text that declared it.
+  std::vector<FontEntry> font_table;
+  // Number -> index of the first row with that number (the row that counts).
+  std::unordered_map<std::int32_t, std::size_t> first_row_of;
+  std::vector<FontScope> font_scopes;
+  // The code page a font put in force ("SYMBOL", "cp1253", "cp932" ...); empty while the
+  // document's own is in force.
+  std::string font_source;
+  // The document's converter put aside while a symbol or Greek font is in force
+  // was the invalid one (no code page named: cp1252 character by character).
+  // saved_converter cannot say so by itself, since invalid also means "nothing
+  // put aside".
+  bool saved_converter_is_default = false;
+};
+
+FontsState& S(Conversion& cv) { return state_of<FontsState>(cv); }
 
 // Leading decimal number (optional sign, digits), saturating at the int32 range.
 std::int32_t parse_font_number(const char* text) {
@@ -104,7 +111,7 @@ bool numbered_word(const char* text, const char* name, std::int32_t* value) {
   return true;
 }
 
-void append_name(Declaration& d, const char* bytes, std::size_t length) {
+void append_name(Conversion& cv, Declaration& d, const char* bytes, std::size_t length) {
   if (d.name_ended) return;
   const char* semicolon = static_cast<const char*>(std::memchr(bytes, ';', length));
   if (semicolon != nullptr) {
@@ -112,7 +119,7 @@ void append_name(Declaration& d, const char* bytes, std::size_t length) {
     d.name_ended = true;
   }
   if (d.name.size() + length > max_font_name) {
-    out_text("Invalid font table entry\n");  // the name starts again after this piece
+    out_text(cv.output, "Invalid font table entry\n");  // the name starts again after this piece
     d.name.clear();
     return;
   }
@@ -120,15 +127,15 @@ void append_name(Declaration& d, const char* bytes, std::size_t length) {
 }
 
 // Reads one word of a declaration.
-void read_declaration_word(Declaration& d, const char* text) {
+void read_declaration_word(Conversion& cv, Declaration& d, const char* text) {
   std::int32_t value;
   if (text[0] != '\\') {
-    append_name(d, text, std::strlen(text));
+    append_name(cv, d, text, std::strlen(text));
   } else if (text[1] == '\'' && text[2] != '\0' && text[3] != '\0') {
     char byte = static_cast<char>(hex_pair_value(text + 2));
-    append_name(d, &byte, 1);
+    append_name(cv, d, &byte, 1);
   } else if (text[1] == '\\' || text[1] == '{' || text[1] == '}') {
-    append_name(d, text + 1, 1);
+    append_name(cv, d, text + 1, 1);
   } else if (numbered_word(text, "fcharset", &value)) {
     d.charset = value;
   } else if (numbered_word(text, "cpg", &value)) {
@@ -147,162 +154,162 @@ void read_declaration_word(Declaration& d, const char* text) {
 // document names, as other readers take it; in a double-byte document its lead bytes would
 // otherwise swallow the Western text (curly quotes, no-break spaces). In a document in
 // 1252 the document's converter stays in force (0).
-std::int32_t western_code_page() { return document_code_page() == 1252 ? 0 : 1252; }
+std::int32_t western_code_page(Conversion& cv) { return document_code_page(cv) == 1252 ? 0 : 1252; }
 
 // The code page a declaration's text is in: \cpg first, then the character set.
-std::int32_t declared_code_page(const Declaration& d) {
+std::int32_t declared_code_page(Conversion& cv, const Declaration& d) {
   if (d.code_page != 0) return d.code_page;
-  if (d.charset == 0) return western_code_page();
+  if (d.charset == 0) return western_code_page(cv);
   return d.charset >= 0 ? charset_code_page(d.charset) : 0;
 }
 
-std::string name_in_utf8(const std::string& bytes, std::int32_t code_page) {
+std::string name_in_utf8(Conversion& cv, const std::string& bytes, std::int32_t code_page) {
   bool ascii = true;
   for (char c : bytes) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return bytes_to_utf8(invalid_converter, bytes);  // drops control characters
-  if (code_page == 0) return bytes_to_utf8(current_converter, bytes);
-  CharsetConverter own = open_code_page(code_page);
-  std::string text = bytes_to_utf8(own, bytes);
-  if (converter_is_valid(own)) converter_close(own);
+  if (ascii) return bytes_to_utf8(cv, invalid_converter, bytes);  // drops control characters
+  if (code_page == 0) return bytes_to_utf8(cv, cv.current_converter, bytes);
+  CharsetConverter own = open_code_page(cv, code_page);
+  std::string text = bytes_to_utf8(cv, own, bytes);
+  if (converter_is_valid(own)) converter_close(cv.charmaps, own);
   return text;
 }
 
-void add_font(FontEntry font) {
-  first_row_of.emplace(font.number, font_table.size());
-  font_table.push_back(std::move(font));
+void add_font(Conversion& cv, FontEntry font) {
+  S(cv).first_row_of.emplace(font.number, S(cv).font_table.size());
+  S(cv).font_table.push_back(std::move(font));
 }
 
-void write_font_row(std::int32_t number, const std::string& name) {
-  char* nr = substitute_number(current_personality->tags[tag_fonttable_fontnr], number);
+void write_font_row(Conversion& cv, std::int32_t number, const std::string& name) {
+  char* nr = substitute_number(cv.personality->tags[tag_fonttable_fontnr], number);
   if (nr != nullptr) {
-    if (print_tag(nr) != 0)
+    if (print_tag(cv.output, nr) != 0)
       std::fprintf(stderr, "Tag name \"%s\" do not take so many arguments",
                    tag_name(tag_fonttable_fontnr));
     mem_free(nr);
   }
   // Font names come from the document: escape them like document text.
-  std::string shown = mapped_text(name.c_str());
-  write_tag(tag_fonttable_fontname, {shown.c_str()});
+  std::string shown = mapped_text(cv.output, name.c_str());
+  write_tag(cv.output, tag_fonttable_fontname, {shown.c_str()});
 }
 
 // Writes the row of a finished declaration and keeps the font.
-void finish_declaration(Declaration& d) {
+void finish_declaration(Conversion& cv, Declaration& d) {
   if (d.numbered) {
-    std::int32_t code_page = declared_code_page(d);
-    FontEntry font{d.number, name_in_utf8(d.name, code_page), code_page};
+    std::int32_t code_page = declared_code_page(cv, d);
+    FontEntry font{d.number, name_in_utf8(cv, d.name, code_page), code_page};
     font.generic = generic_font_family(d.family, d.fixed_pitch, font.name);
-    write_font_row(font.number, font.name);
-    add_font(std::move(font));
+    write_font_row(cv, font.number, font.name);
+    add_font(cv, std::move(font));
   }
   d = Declaration{};
 }
 
-void read_declaration_group(const Word* first) {
+void read_declaration_group(Conversion& cv, const Word* first) {
   Declaration d;
   for (const Word* w = first; w != nullptr; w = w->next) {
     const char* text = word_text(w);
-    if (text != nullptr) read_declaration_word(d, text);  // nested groups say no name
+    if (text != nullptr) read_declaration_word(cv, d, text);  // nested groups say no name
   }
-  finish_declaration(d);
+  finish_declaration(cv, d);
 }
 
-void write_font_summary() {
+void write_font_summary(Conversion& cv) {
   char text[64];
   std::snprintf(text, sizeof text, "font table contains %d fonts total",
-                static_cast<int>(font_table.size() > INT_MAX ? INT_MAX : font_table.size()));
-  write_comment(text);
-  if (!opt_debug) return;
+                static_cast<int>(S(cv).font_table.size() > INT_MAX ? INT_MAX : S(cv).font_table.size()));
+  write_comment(cv.output, text);
+  if (!cv.opt.debug) return;
   std::string dump = "font table dump: \n";
-  for (const FontEntry& f : font_table) {
+  for (const FontEntry& f : S(cv).font_table) {
     DecimalText nr = decimal(f.number);
     dump += " font ";
     dump += nr.text;
     dump += " = ";
-    dump += mapped_text(f.name.c_str());
+    dump += mapped_text(cv.output, f.name.c_str());
     dump += '\n';
   }
-  write_comment(dump.c_str());
+  write_comment(cv.output, dump.c_str());
 }
 
-std::int64_t find_font_row(std::int32_t number) {
-  auto found = first_row_of.find(number);
-  return found == first_row_of.end() ? -1 : static_cast<std::int64_t>(found->second);
+std::int64_t find_font_row(Conversion& cv, std::int32_t number) {
+  auto found = S(cv).first_row_of.find(number);
+  return found == S(cv).first_row_of.end() ? -1 : static_cast<std::int64_t>(found->second);
 }
 
 // Puts the document's converter aside (once) and puts opened, the converter of the
 // font's code page source, in its place.
-void switch_to_font_converter(const std::string& source, CharsetConverter opened) {
-  bool put_aside = converter_is_valid(saved_converter) || saved_converter_is_default;
+void switch_to_font_converter(Conversion& cv, const std::string& source, CharsetConverter opened) {
+  bool put_aside = converter_is_valid(cv.saved_converter) || S(cv).saved_converter_is_default;
   if (put_aside) {
-    if (converter_is_valid(current_converter))
-      current_converter = converter_close(current_converter);
-  } else if (converter_is_valid(current_converter)) {
-    saved_converter = current_converter;
+    if (converter_is_valid(cv.current_converter))
+      cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+  } else if (converter_is_valid(cv.current_converter)) {
+    cv.saved_converter = cv.current_converter;
   } else {
-    saved_converter_is_default = true;
+    S(cv).saved_converter_is_default = true;
   }
-  current_converter = opened;
-  font_source = source;
+  cv.current_converter = opened;
+  S(cv).font_source = source;
 }
 
-void switch_to_font_charset(const std::string& source) {
-  if (source == font_source) return;  // in force already
-  switch_to_font_converter(source, converter_open("UTF-8", source.c_str()));
+void switch_to_font_charset(Conversion& cv, const std::string& source) {
+  if (source == S(cv).font_source) return;  // in force already
+  switch_to_font_converter(cv, source, converter_open(cv.charmaps, "UTF-8", source.c_str()));
 }
 
-void restore_document_charset() {
-  if (converter_is_valid(saved_converter)) {
-    if (converter_is_valid(current_converter))
-      current_converter = converter_close(current_converter);
-    current_converter = saved_converter;
-    converter_invalidate(&saved_converter);
-  } else if (saved_converter_is_default) {
-    if (converter_is_valid(current_converter))
-      current_converter = converter_close(current_converter);
-    converter_invalidate(&current_converter);
+void restore_document_charset(Conversion& cv) {
+  if (converter_is_valid(cv.saved_converter)) {
+    if (converter_is_valid(cv.current_converter))
+      cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+    cv.current_converter = cv.saved_converter;
+    converter_invalidate(&cv.saved_converter);
+  } else if (S(cv).saved_converter_is_default) {
+    if (converter_is_valid(cv.current_converter))
+      cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+    converter_invalidate(&cv.current_converter);
   }
-  saved_converter_is_default = false;
-  font_source.clear();
+  S(cv).saved_converter_is_default = false;
+  S(cv).font_source.clear();
 }
 
 // Puts the code page of a font in force: the symbol and Greek rules go by its name,
 // then its character set; other fonts read the document's code page.
-void select_font_code_page(const FontEntry& font) {
+void select_font_code_page(Conversion& cv, const FontEntry& font) {
   if (font.name.find("Symbol") != std::string::npos) {
-    switch_to_font_charset("SYMBOL");
+    switch_to_font_charset(cv, "SYMBOL");
   } else if (font.name.find("Greek") != std::string::npos) {
-    switch_to_font_charset("cp1253");
+    switch_to_font_charset(cv, "cp1253");
   } else if (font.code_page != 0) {
     std::string source = code_page_source(font.code_page);
-    if (source == font_source) return;
-    CharsetConverter opened = open_code_page(font.code_page);
+    if (source == S(cv).font_source) return;
+    CharsetConverter opened = open_code_page(cv, font.code_page);
     if (converter_is_valid(opened))
-      switch_to_font_converter(source, opened);
+      switch_to_font_converter(cv, source, opened);
     else
-      restore_document_charset();  // a code page we do not have: the document's
+      restore_document_charset(cv);  // a code page we do not have: the document's
   } else {
-    restore_document_charset();
+    restore_document_charset(cv);
   }
 }
 
-FontScope& current_font_scope() {
-  if (font_scopes.empty()) font_scopes.emplace_back();
-  return font_scopes.back();
+FontScope& current_font_scope(Conversion& cv) {
+  if (S(cv).font_scopes.empty()) S(cv).font_scopes.emplace_back();
+  return S(cv).font_scopes.back();
 }
 
 // The attribute text of a font: its name, and its generic family when the personality
 // writes one.
-std::string font_attribute(const std::string& name, const char* generic) {
-  if (!tag_is_set(tag_font_family_begin)) return name;
+std::string font_attribute(Conversion& cv, const std::string& name, const char* generic) {
+  if (!tag_is_set(cv.output, tag_font_family_begin)) return name;
   std::string text = name;
   text += font_family_separator;
   text += generic;
   return text;
 }
 
-HandlerResult push_family(const char* fonts, const char* generic) {
-  push_attribute(attr_font, font_attribute(fonts, generic).c_str());
-  FontScope& scope = current_font_scope();
+HandlerResult push_family(Conversion& cv, const char* fonts, const char* generic) {
+  push_attribute(cv, attr_font, font_attribute(cv, fonts, generic).c_str());
+  FontScope& scope = current_font_scope(cv);
   scope.row = -1;
   scope.symbol_family = std::strcmp(fonts, "Symbol") == 0;
   return HandlerResult::go_on;
@@ -310,119 +317,119 @@ HandlerResult push_family(const char* fonts, const char* generic) {
 
 }  // namespace
 
-void process_font_table(Word* first) {
-  write_tag(tag_fonttable_begin);
+void process_font_table(Conversion& cv, Word* first) {
+  write_tag(cv.output, tag_fonttable_begin);
   Declaration flat;  // declarations written in the table itself, without groups
   for (const Word* w = first; w != nullptr; w = w->next) {
     const char* text = word_text(w);
     if (text == nullptr) {
-      if (w->child != nullptr && !flat.numbered) read_declaration_group(w->child);
+      if (w->child != nullptr && !flat.numbered) read_declaration_group(cv, w->child);
       continue;
     }
     std::int32_t number;
-    if (flat.numbered && numbered_word(text, "f", &number)) finish_declaration(flat);
-    read_declaration_word(flat, text);
-    if (flat.name_ended) finish_declaration(flat);
+    if (flat.numbered && numbered_word(text, "f", &number)) finish_declaration(cv, flat);
+    read_declaration_word(cv, flat, text);
+    if (flat.name_ended) finish_declaration(cv, flat);
   }
-  finish_declaration(flat);
-  write_tag(tag_fonttable_end);
-  write_font_summary();
+  finish_declaration(cv, flat);
+  write_tag(cv.output, tag_fonttable_end);
+  write_font_summary(cv);
 }
 
-const FontEntry* find_font(std::int32_t number) {
-  std::int64_t row = find_font_row(number);
-  return row < 0 ? nullptr : &font_table[static_cast<std::size_t>(row)];
+const FontEntry* find_font(Conversion& cv, std::int32_t number) {
+  std::int64_t row = find_font_row(cv, number);
+  return row < 0 ? nullptr : &S(cv).font_table[static_cast<std::size_t>(row)];
 }
 
-void enter_font_scope() {
-  font_scopes.push_back(font_scopes.empty() ? FontScope{} : font_scopes.back());
+void enter_font_scope(Conversion& cv) {
+  S(cv).font_scopes.push_back(S(cv).font_scopes.empty() ? FontScope{} : S(cv).font_scopes.back());
 }
 
-void leave_font_scope() {
-  if (!font_scopes.empty()) font_scopes.pop_back();
-  const FontScope scope = font_scopes.empty() ? FontScope{} : font_scopes.back();
+void leave_font_scope(Conversion& cv) {
+  if (!S(cv).font_scopes.empty()) S(cv).font_scopes.pop_back();
+  const FontScope scope = S(cv).font_scopes.empty() ? FontScope{} : S(cv).font_scopes.back();
   if (scope.symbol_family)
-    switch_to_font_charset("SYMBOL");
+    switch_to_font_charset(cv, "SYMBOL");
   else if (scope.row >= 0)
-    select_font_code_page(font_table[static_cast<std::size_t>(scope.row)]);
+    select_font_code_page(cv, S(cv).font_table[static_cast<std::size_t>(scope.row)]);
   else
-    restore_document_charset();
+    restore_document_charset(cv);
 }
 
-void reset_font_table() {
-  font_table.clear();
-  font_table.shrink_to_fit();
-  first_row_of.clear();
-  font_scopes.clear();
-  saved_converter_is_default = false;
-  font_source.clear();
+void reset_font_table(Conversion& cv) {
+  S(cv).font_table.clear();
+  S(cv).font_table.shrink_to_fit();
+  S(cv).first_row_of.clear();
+  S(cv).font_scopes.clear();
+  S(cv).saved_converter_is_default = false;
+  S(cv).font_source.clear();
 }
 
 MIVRA_HANDLER(handle_fonttbl) {
   (void)alignment, (void)has_param, (void)param;
-  if (w != nullptr && w->next != nullptr) process_font_table(w->next);
+  if (w != nullptr && w->next != nullptr) process_font_table(cv, w->next);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_font) {
   (void)w, (void)alignment;
   if (!has_param) return HandlerResult::go_on;
-  std::int64_t row = find_font_row(param);
+  std::int64_t row = find_font_row(cv, param);
   if (row < 0) {
     char text[48];
     std::snprintf(text, sizeof text, "invalid font number %d", static_cast<int>(param));
-    write_comment(text);
+    write_comment(cv.output, text);
     return HandlerResult::go_on;
   }
-  const FontEntry& font = font_table[static_cast<std::size_t>(row)];
-  if (tag_is_set(tag_fonttable_begin)) {
+  const FontEntry& font = S(cv).font_table[static_cast<std::size_t>(row)];
+  if (tag_is_set(cv.output, tag_fonttable_begin)) {
     // Fonts named by their number, matching the font table the personality wrote.
     DecimalText number = decimal(param);
-    push_attribute(attr_font, number.text);
-  } else if (!is_body_font(param)) {
+    push_attribute(cv, attr_font, number.text);
+  } else if (!is_body_font(cv, param)) {
     // The attribute keeps the name; the attribute writer escapes it for the output.
-    push_attribute(attr_font, font_attribute(font.name, font.generic).c_str());
+    push_attribute(cv, attr_font, font_attribute(cv, font.name, font.generic).c_str());
   }
-  FontScope& scope = current_font_scope();
+  FontScope& scope = current_font_scope(cv);
   scope.row = row;
   scope.symbol_family = false;
-  select_font_code_page(font);
+  select_font_code_page(cv, font);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_fnil) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Times,TimesRoman,TimesNewRoman", "serif");
+  return push_family(cv, "Times,TimesRoman,TimesNewRoman", "serif");
 }
 
 MIVRA_HANDLER(handle_froman) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Times,Palatino", "serif");
+  return push_family(cv, "Times,Palatino", "serif");
 }
 
 MIVRA_HANDLER(handle_fswiss) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Helvetica,Arial", "sans-serif");
+  return push_family(cv, "Helvetica,Arial", "sans-serif");
 }
 
 MIVRA_HANDLER(handle_fmodern) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Courier,Verdana", "monospace");
+  return push_family(cv, "Courier,Verdana", "monospace");
 }
 
 MIVRA_HANDLER(handle_fscript) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Cursive,ZapfChancery", "cursive");
+  return push_family(cv, "Cursive,ZapfChancery", "cursive");
 }
 
 MIVRA_HANDLER(handle_fdecor) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("ZapfChancery", "fantasy");
+  return push_family(cv, "ZapfChancery", "fantasy");
 }
 
 MIVRA_HANDLER(handle_ftech) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  return push_family("Symbol", "serif");
+  return push_family(cv, "Symbol", "serif");
 }
 
-bool symbol_code_page_in_force() { return font_source == "SYMBOL"; }
+bool symbol_code_page_in_force(Conversion& cv) { return S(cv).font_source == "SYMBOL"; }

@@ -1,6 +1,8 @@
 // The font table and the character-set switch for symbol and Greek fonts.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <string>
 
@@ -17,15 +19,15 @@ struct FontEntry {
 // a unit separator and the family.
 constexpr char font_family_separator = '\x1f';
 // The font of that number (nullptr when the table has none).
-const FontEntry* find_font(std::int32_t number);
+const FontEntry* find_font(Conversion& cv, std::int32_t number);
 
-void process_font_table(Word* first);
+void process_font_table(Conversion& cv, Word* first);
 // The font in effect is scoped by groups: a group starts with its parent's font, and
 // leaving it puts the parent's font's code page back in force.
 // Whether the symbol font's code page is in force: its private-use characters U+F020
 // to U+F0FF then stand for the font's bytes 0x20 to 0xFF.
-bool symbol_code_page_in_force();
-void enter_font_scope();
-void leave_font_scope();
+bool symbol_code_page_in_force(Conversion& cv);
+void enter_font_scope(Conversion& cv);
+void leave_font_scope(Conversion& cv);
 // Forgets every declared font (a new document).
-void reset_font_table();
+void reset_font_table(Conversion& cv);

@@ -3,6 +3,8 @@
 // of the document; otherwise it stays where it stands, between note_begin and note_end.
 #include "convert/footnote.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <deque>
 #include <string>
@@ -33,7 +35,6 @@ struct NoteState {
   std::vector<std::string*> inner_diverted_from;
 };
 
-NoteState notes;
 
 bool is_endnote_group(const Word* footnote);
 
@@ -45,9 +46,15 @@ struct NoteNumbering {
   std::int32_t count = 0;
 };
 
-NoteNumbering footnote_numbers;
-NoteNumbering endnote_numbers;
-std::vector<std::string> open_labels;  // the labels of the notes being written
+struct FootnoteState : FileState {
+  static constexpr StateSlot slot = StateSlot::footnote;
+  NoteState notes;
+  NoteNumbering footnote_numbers;
+  NoteNumbering endnote_numbers;
+  std::vector<std::string> open_labels;  // the labels of the notes being written
+};
+
+FootnoteState& S(Conversion& cv) { return state_of<FootnoteState>(cv); }
 
 // The label of the next note of the kind, or of the last one begun.
 std::string note_label(const NoteNumbering& numbers, bool next) {
@@ -60,10 +67,10 @@ std::string note_label(const NoteNumbering& numbers, bool next) {
 // holds an endnote.
 // The mark's note is looked for among the next few words of the mark's group and of the
 // two groups around it ({\super\chftn}{\footnote ...}).
-bool next_note_is_endnote() {
+bool next_note_is_endnote(Conversion& cv) {
   for (std::size_t up = 0; up < 3; ++up) {
     int looked = 0;
-    for (const Word* v = next_word_of_group(up); v != nullptr && looked < 16; v = v->next, ++looked) {
+    for (const Word* v = next_word_of_group(cv, up); v != nullptr && looked < 16; v = v->next, ++looked) {
       if (word_text(v) != nullptr || v->child == nullptr) continue;
       const Word* first = v->child;
       const char* s = word_text(first);
@@ -75,127 +82,127 @@ bool next_note_is_endnote() {
   return false;
 }
 
-bool notes_at_end() { return tag_is_set(tag_notes_begin); }
+bool notes_at_end(Conversion& cv) { return tag_is_set(cv.output, tag_notes_begin); }
 
-bool note_tags_set() {
-  return notes_at_end() || tag_is_set(tag_note_begin) || tag_is_set(tag_note_end) ||
-         tag_is_set(tag_note_reference) || tag_is_set(tag_endnote_begin);
+bool note_tags_set(Conversion& cv) {
+  return notes_at_end(cv) || tag_is_set(cv.output, tag_note_begin) || tag_is_set(cv.output, tag_note_end) ||
+         tag_is_set(cv.output, tag_note_reference) || tag_is_set(cv.output, tag_endnote_begin);
 }
 
 // An endnote: \ftnalt among the words of the note's group (after \footnote).
 bool is_endnote_group(const Word* footnote) {
-  for (const Word* v = footnote != nullptr ? footnote->next : nullptr; v != nullptr; v = v->next) {
+  for (const Word* v = footnote != nullptr ? static_cast<const Word*>(footnote->next) : nullptr; v != nullptr; v = v->next) {
     const char* s = word_text(v);
     if (s != nullptr && std::strcmp(s, "\\ftnalt") == 0) return true;
   }
   return false;
 }
 
-void write_label_tag(Tag tag, const std::string& label) {
-  if (tag_is_set(tag)) write_tag(tag, {label_output_text(label).c_str()});
+void write_label_tag(Conversion& cv, Tag tag, const std::string& label) {
+  if (tag_is_set(cv.output, tag)) write_tag(cv.output, tag, {label_output_text(cv, label).c_str()});
 }
 
-void write_note_tag(Tag tag, std::int32_t number) {
+void write_note_tag(Conversion& cv, Tag tag, std::int32_t number) {
   std::string text = std::to_string(number);
   const char* n = text.c_str();
-  write_tag(tag, {n, n, n, n});
+  write_tag(cv.output, tag, {n, n, n, n});
 }
 
 }  // namespace
 
-void notes_reset() {
-  notes.started = 0;
-  notes.open = 0;
-  notes.endnotes.clear();
-  notes.collected.clear();
-  notes.diverted_from = nullptr;
-  notes.inner.clear();
-  notes.inner_diverted_from.clear();
-  footnote_numbers = NoteNumbering{};
-  endnote_numbers = NoteNumbering{};
-  open_labels.clear();
+void notes_reset(Conversion& cv) {
+  S(cv).notes.started = 0;
+  S(cv).notes.open = 0;
+  S(cv).notes.endnotes.clear();
+  S(cv).notes.collected.clear();
+  S(cv).notes.diverted_from = nullptr;
+  S(cv).notes.inner.clear();
+  S(cv).notes.inner_diverted_from.clear();
+  S(cv).footnote_numbers = NoteNumbering{};
+  S(cv).endnote_numbers = NoteNumbering{};
+  S(cv).open_labels.clear();
 }
 
-void note_ends() {
-  if (notes.open == 0) return;
+void note_ends(Conversion& cv) {
+  if (S(cv).notes.open == 0) return;
   bool endnote = false;
-  if (!notes.endnotes.empty() && static_cast<int>(notes.endnotes.size()) == notes.open) {
-    endnote = notes.endnotes.back();
-    notes.endnotes.pop_back();
+  if (!S(cv).notes.endnotes.empty() && static_cast<int>(S(cv).notes.endnotes.size()) == S(cv).notes.open) {
+    endnote = S(cv).notes.endnotes.back();
+    S(cv).notes.endnotes.pop_back();
   }
-  write_tag(endnote ? tag_endnote_end : tag_note_end);
-  --notes.open;
-  if (!notes_at_end()) return;
-  if (notes.open > 0 && !notes.inner_diverted_from.empty()) {
-    out_divert(notes.inner_diverted_from.back());
-    notes.inner_diverted_from.pop_back();
-  } else if (notes.open == 0) {
-    out_divert(notes.diverted_from);
-    for (const std::string& text : notes.inner) notes.collected += text;
-    notes.inner.clear();
+  write_tag(cv.output, endnote ? tag_endnote_end : tag_note_end);
+  --S(cv).notes.open;
+  if (!notes_at_end(cv)) return;
+  if (S(cv).notes.open > 0 && !S(cv).notes.inner_diverted_from.empty()) {
+    out_divert(cv.output, S(cv).notes.inner_diverted_from.back());
+    S(cv).notes.inner_diverted_from.pop_back();
+  } else if (S(cv).notes.open == 0) {
+    out_divert(cv.output, S(cv).notes.diverted_from);
+    for (const std::string& text : S(cv).notes.inner) S(cv).notes.collected += text;
+    S(cv).notes.inner.clear();
   }
 }
 
-void write_notes() {
-  if (notes.collected.empty()) return;
-  write_tag(tag_notes_begin);
-  out_write_markup(notes.collected.data(), notes.collected.size());
-  write_tag(tag_notes_end);
-  notes.collected.clear();
+void write_notes(Conversion& cv) {
+  if (S(cv).notes.collected.empty()) return;
+  write_tag(cv.output, tag_notes_begin);
+  out_write_markup(cv.output, S(cv).notes.collected.data(), S(cv).notes.collected.size());
+  write_tag(cv.output, tag_notes_end);
+  S(cv).notes.collected.clear();
 }
 
 MIVRA_HANDLER(handle_footnote) {
-  bool as_note = note_tags_set();
-  if (!structure_note_may_begin()) return HandlerResult::go_on;  // one note to a group
+  bool as_note = note_tags_set(cv);
+  if (!structure_note_may_begin(cv)) return HandlerResult::go_on;  // one note to a group
   // The note's tags stand outside the formatting of the sentence that holds the note
   // (often the superscript of its mark); that formatting begins again after the note.
-  if (as_note) suspend_attributes();
-  structure_note_begins(as_note);
-  if (notes.started < INT32_MAX) ++notes.started;
-  NoteNumbering& numbers = is_endnote_group(w) ? endnote_numbers : footnote_numbers;
+  if (as_note) suspend_attributes(cv);
+  structure_note_begins(cv, as_note);
+  if (S(cv).notes.started < INT32_MAX) ++S(cv).notes.started;
+  NoteNumbering& numbers = is_endnote_group(w) ? S(cv).endnote_numbers : S(cv).footnote_numbers;
   if (numbers.count < INT32_MAX) ++numbers.count;
-  open_labels.resize(static_cast<std::size_t>(notes.open));
-  open_labels.push_back(note_label(numbers, false));
-  if (notes.open == 0 && notes_at_end()) {
-    start_body();
-    notes.diverted_from = out_divert(&notes.collected);
-  } else if (as_note && notes_at_end()) {
-    notes.inner.emplace_back();
-    notes.inner_diverted_from.push_back(out_divert(&notes.inner.back()));
+  S(cv).open_labels.resize(static_cast<std::size_t>(S(cv).notes.open));
+  S(cv).open_labels.push_back(note_label(numbers, false));
+  if (S(cv).notes.open == 0 && notes_at_end(cv)) {
+    start_body(cv);
+    S(cv).notes.diverted_from = out_divert(cv.output, &S(cv).notes.collected);
+  } else if (as_note && notes_at_end(cv)) {
+    S(cv).notes.inner.emplace_back();
+    S(cv).notes.inner_diverted_from.push_back(out_divert(cv.output, &S(cv).notes.inner.back()));
   }
-  ++notes.open;
+  ++S(cv).notes.open;
   if (!as_note) return HandlerResult::go_on;
-  paragraph_reset();
-  bool endnote = tag_is_set(tag_endnote_begin) && is_endnote_group(w);
-  notes.endnotes.resize(static_cast<std::size_t>(notes.open - 1), false);
-  notes.endnotes.push_back(endnote);
-  write_note_tag(endnote ? tag_endnote_begin : tag_note_begin, notes.started);
-  write_label_tag(tag_note_label, open_labels.back());
+  paragraph_reset(cv);
+  bool endnote = tag_is_set(cv.output, tag_endnote_begin) && is_endnote_group(w);
+  S(cv).notes.endnotes.resize(static_cast<std::size_t>(S(cv).notes.open - 1), false);
+  S(cv).notes.endnotes.push_back(endnote);
+  write_note_tag(cv, endnote ? tag_endnote_begin : tag_note_begin, S(cv).notes.started);
+  write_label_tag(cv, tag_note_label, S(cv).open_labels.back());
   return HandlerResult::go_on;
 }
 
 // The mark of a note: in the text, the number of the note that follows it; in the note,
 // the note's own number, which the note tags show already when they are set.
 MIVRA_HANDLER(handle_chftn) {
-  bool in_note = notes.open > 0;
-  if (in_note && (tag_is_set(tag_note_begin) || notes_at_end())) return HandlerResult::go_on;
-  std::int32_t number = in_note ? notes.started : notes.started + 1;
+  bool in_note = S(cv).notes.open > 0;
+  if (in_note && (tag_is_set(cv.output, tag_note_begin) || notes_at_end(cv))) return HandlerResult::go_on;
+  std::int32_t number = in_note ? S(cv).notes.started : S(cv).notes.started + 1;
   std::string label;
-  if (in_note && !open_labels.empty())
-    label = open_labels.back();
+  if (in_note && !S(cv).open_labels.empty())
+    label = S(cv).open_labels.back();
   else
-    label = note_label(next_note_is_endnote() ? endnote_numbers : footnote_numbers, true);
-  if (!in_note && tag_is_set(tag_note_reference)) {
-    settle_paragraph();
-    interrupt_links();  // a reference is a link of its own in many formats
+    label = note_label(next_note_is_endnote(cv) ? S(cv).endnote_numbers : S(cv).footnote_numbers, true);
+  if (!in_note && tag_is_set(cv.output, tag_note_reference)) {
+    settle_paragraph(cv);
+    interrupt_links(cv);  // a reference is a link of its own in many formats
     // The reference tag makes the mark: not inside the superscript the document sets
     // its mark in.
-    suspend_attributes();
-    write_note_tag(tag_note_reference, number);
-    write_label_tag(tag_note_reference_label, label);
+    suspend_attributes(cv);
+    write_note_tag(cv, tag_note_reference, number);
+    write_label_tag(cv, tag_note_reference_label, label);
   } else {
-    begin_content();
-    write_text(label.c_str());
+    begin_content(cv);
+    write_text(cv, label.c_str());
   }
   return HandlerResult::go_on;
 }
@@ -210,7 +217,7 @@ MIVRA_HANDLER(handle_note_numbering) {
   if (name.rfind("s", 0) == 0) name.erase(0, 1);
   bool endnote = name.rfind("a", 0) == 0;
   if (endnote) name.erase(0, 1);
-  NoteNumbering& numbers = endnote ? endnote_numbers : footnote_numbers;
+  NoteNumbering& numbers = endnote ? S(cv).endnote_numbers : S(cv).footnote_numbers;
   if (name == "ftnstart") {
     if (has_param) numbers.start = param;
   } else if (name == "ftnnar") {

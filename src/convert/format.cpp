@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "convert/attr.h"
+
+#include "convert/conversion.h"
 #include "convert/document_defaults.h"
 #include "convert/handlers.h"
 
@@ -11,17 +13,17 @@ namespace {
 
 // On with no parameter or a non-zero one; the parameter 0 ends the attribute,
 // but only when it is the top entry of the current stack.
-HandlerResult switch_attribute(AttrKind kind, bool has_param, std::int32_t param) {
+HandlerResult switch_attribute(Conversion& cv, AttrKind kind, bool has_param, std::int32_t param) {
   if (has_param && param == 0)
-    pop_attribute(kind);
+    pop_attribute(cv, kind);
   else
-    push_attribute(kind, nullptr);
+    push_attribute(cv, kind, nullptr);
   return HandlerResult::go_on;
 }
 
 // Recorded whatever the parameter says; 0 ends nothing.
-HandlerResult style_attribute(AttrKind kind) {
-  push_attribute(kind, nullptr);
+HandlerResult style_attribute(Conversion& cv, AttrKind kind) {
+  push_attribute(cv, kind, nullptr);
   return HandlerResult::go_on;
 }
 
@@ -38,9 +40,9 @@ DecimalText scaled_text(std::int32_t value, std::int32_t divisor) {
 }
 
 // Ends the underlines on top of the stack; stops at the first other attribute.
-void end_top_underlines() {
-  for (AttrKind kind = top_attribute_kind(); is_underline_kind(kind); kind = top_attribute_kind()) {
-    if (pop_attribute(kind) == 0) break;
+void end_top_underlines(Conversion& cv) {
+  for (AttrKind kind = top_attribute_kind(cv); is_underline_kind(kind); kind = top_attribute_kind(cv)) {
+    if (pop_attribute(cv, kind) == 0) break;
   }
 }
 
@@ -49,13 +51,13 @@ void end_top_underlines() {
 #define FORMAT_SWITCH(handler, kind)                \
   MIVRA_HANDLER(handler) {                          \
     (void)w, (void)alignment;                       \
-    return switch_attribute(kind, has_param, param); \
+    return switch_attribute(cv, kind, has_param, param); \
   }
 
 #define FORMAT_STYLE(handler, kind)                       \
   MIVRA_HANDLER(handler) {                                \
     (void)w, (void)alignment, (void)has_param, (void)param; \
-    return style_attribute(kind);                         \
+    return style_attribute(cv, kind);                         \
   }
 
 FORMAT_SWITCH(handle_bold, attr_bold)
@@ -87,15 +89,15 @@ FORMAT_STYLE(handle_wave_underline, attr_wave_underline)
 MIVRA_HANDLER(handle_underline) {
   (void)w, (void)alignment;
   if (has_param && param == 0)
-    end_top_underlines();
+    end_top_underlines(cv);
   else
-    push_attribute(attr_underline, nullptr);
+    push_attribute(cv, attr_underline, nullptr);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_underline_none) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  end_top_underlines();
+  end_top_underlines(cv);
   return HandlerResult::go_on;
 }
 
@@ -103,9 +105,9 @@ MIVRA_HANDLER(handle_underline_none) {
 // of \up and \dn too (\sub O\dn4 2\nosupersub). Each pop ends one recorded entry.
 MIVRA_HANDLER(handle_no_super_sub) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  while (pop_attribute(attr_superscript) != 0) {
+  while (pop_attribute(cv, attr_superscript) != 0) {
   }
-  while (pop_attribute(attr_subscript) != 0) {
+  while (pop_attribute(cv, attr_subscript) != 0) {
   }
   return HandlerResult::go_on;
 }
@@ -115,10 +117,10 @@ MIVRA_HANDLER(handle_expand) {
   (void)w, (void)alignment;
   if (!has_param) return HandlerResult::go_on;
   if (param == 0) {
-    pop_attribute(attr_expand);
+    pop_attribute(cv, attr_expand);
   } else {
     DecimalText points = scaled_text(param, 4);
-    push_attribute(attr_expand, points.text);
+    push_attribute(cv, attr_expand, points.text);
   }
   return HandlerResult::go_on;
 }
@@ -127,14 +129,14 @@ MIVRA_HANDLER(handle_expand) {
 MIVRA_HANDLER(handle_font_size) {
   (void)w, (void)alignment;
   if (!has_param || param < 0) return HandlerResult::go_on;  // no size is below nothing
-  if (is_body_size(param)) return HandlerResult::go_on;       // the body's size already
+  if (is_body_size(cv, param)) return HandlerResult::go_on;       // the body's size already
   DecimalText points = scaled_text(param, 2);
-  push_attribute(attr_font_size, points.text);
+  push_attribute(cv, attr_font_size, points.text);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_plain) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  end_all_attributes();
+  end_all_attributes(cv);
   return HandlerResult::go_on;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct Word;
+struct Conversion;
 
 enum Alignment : int { align_left = 0, align_right = 1, align_center = 2, align_justify = 3 };
 
@@ -14,9 +15,9 @@ enum class HandlerResult : int {
   skip_next = 2,  // skip one word (the replacement text after \u)
 };
 
-using ControlWordHandler = HandlerResult (*)(Word* w, Alignment alignment, bool has_param,
+using ControlWordHandler = HandlerResult (*)(Conversion& cv, Word* w, Alignment alignment, bool has_param,
                                              std::int32_t param);
 
 #define MIVRA_HANDLER(name)                                                         \
-  HandlerResult name([[maybe_unused]] Word* w, [[maybe_unused]] Alignment alignment, \
+  HandlerResult name([[maybe_unused]] Conversion& cv, [[maybe_unused]] Word* w, [[maybe_unused]] Alignment alignment, \
                      [[maybe_unused]] bool has_param, [[maybe_unused]] std::int32_t param)

@@ -1,6 +1,8 @@
 // Control-word handlers reached through the control-word table.
 #pragma once
 
+struct Conversion;
+
 #include <cstdio>
 
 #include "convert/handler.h"

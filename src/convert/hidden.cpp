@@ -3,6 +3,8 @@
 // that the visible text around it keeps its structure.
 #include "convert/hidden.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <initializer_list>
 

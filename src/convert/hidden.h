@@ -1,6 +1,8 @@
 // Hidden text (\v): what a group under it leaves out of the output.
 #pragma once
 
+struct Conversion;
+
 // How a control word reached under hidden text is treated.
 enum class HiddenWord : int {
   kept,        // converted as usual: formatting, paragraph and table structure

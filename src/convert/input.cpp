@@ -1,6 +1,8 @@
 // Opening and checking the document that is read.
 #include "convert/input.h"
 
+#include "convert/conversion.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -57,22 +59,22 @@ std::FILE* open_input(const char* name) {
 
 // A document should open with "{\rtf"; anything else is converted as well, with a word
 // of warning, since it is most likely not a document at all.
-void check_document_start(const Word* root, const char* name) {
+void check_document_start(Conversion& cv, const Word* root, const char* name) {
   const char* first = root != nullptr && word_text(root) == nullptr && root->child != nullptr
                           ? word_text(root->child)
                           : nullptr;
   if (first != nullptr && std::strncmp(first, "\\rtf", 4) == 0) return;
   std::string message =
       std::string(input_label(name)) + " does not begin with {\\rtf; it may not be an RTF document";
-  report_warning(message.c_str());
+  report_warning(cv.messages, message.c_str());
 }
 
-void check_document_end(const char* name) {
-  std::size_t open = groups_left_open();
+void check_document_end(Conversion& cv, const char* name) {
+  std::size_t open = cv.reader.groups_open_at_end;
   if (open == 0) return;
   std::string message = std::string(input_label(name)) + " ends inside " + std::to_string(open) +
                         (open == 1 ? " open group" : " open groups") + "; it may be truncated";
-  report_warning(message.c_str());
+  report_warning(cv.messages, message.c_str());
 }
 
 void check_input_read(std::FILE* input, const char* name) {

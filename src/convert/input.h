@@ -1,6 +1,8 @@
 // The document that is read: a named file (or that name with ".rtf"), or standard input.
 #pragma once
 
+struct Conversion;
+
 #include <cstdio>
 
 struct Word;
@@ -13,6 +15,6 @@ std::FILE* open_input(const char* name);
 // A read error on the input ends the run with status 10, naming the input and the reason.
 void check_input_read(std::FILE* input, const char* name);
 // Warns when the document read does not begin with "{\rtf"; the run goes on.
-void check_document_start(const Word* root, const char* name);
+void check_document_start(Conversion& cv, const Word* root, const char* name);
 // Warns once when the document ended inside open groups (it may be cut short).
-void check_document_end(const char* name);
+void check_document_end(Conversion& cv, const char* name);

@@ -2,6 +2,8 @@
 // language identifiers, checked against the scripts its text is written in.
 #include "convert/language.h"
 
+#include "convert/conversion.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,8 @@
 // The document's language, read ahead of the conversion.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <set>
 #include <string>

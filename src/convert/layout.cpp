@@ -1,6 +1,8 @@
 // Paragraph layout control words and the layout text of a paragraph.
 #include "convert/layout.h"
 
+#include "convert/conversion.h"
+
 #include <cstdio>
 
 #include "convert/block.h"
@@ -13,55 +15,55 @@ namespace {
 // Word's space before and after a paragraph set to "auto": 14 points.
 constexpr std::int32_t auto_spacing = 280;
 
-void add(std::string& text, Tag tag, const std::string& value) {
-  if (tag_is_set(tag)) text += tag_text(tag, {value.c_str()});
+void add(Conversion& cv, std::string& text, Tag tag, const std::string& value) {
+  if (tag_is_set(cv.output, tag)) text += tag_text(cv.output, tag, {value.c_str()});
 }
 
-void add_length(std::string& text, Tag tag, std::int32_t twips) {
-  if (twips != 0) add(text, tag, twips_to_points(twips));
+void add_length(Conversion& cv, std::string& text, Tag tag, std::int32_t twips) {
+  if (twips != 0) add(cv, text, tag, twips_to_points(twips));
 }
 
 // The shading's colour: the pattern colour (\cfpat, black when none) laid over the fill
 // (\cbpat, white when none) at the \shading percentage. The fill 0 is the automatic
 // colour, no fill. False when there is no shading.
-bool shading_of(const ParagraphLayout& l, ColorEntry& out) {
+bool shading_of(Conversion& cv, const ParagraphLayout& l, ColorEntry& out) {
   ColorEntry fill{255, 255, 255};
-  const bool filled = l.shading > 0 && color_of(l.shading, fill);
+  const bool filled = l.shading > 0 && color_of(cv, l.shading, fill);
   const int share = l.pattern < 0 ? 0 : l.pattern > 10000 ? 10000 : l.pattern;
   if (!filled && share == 0) return false;
   ColorEntry pattern{0, 0, 0};
-  if (l.pattern_color > 0) color_of(l.pattern_color, pattern);
+  if (l.pattern_color > 0) color_of(cv, l.pattern_color, pattern);
   out = shade_color(fill, pattern, share);
   return true;
 }
 
-std::string layout_of(const ParagraphLayout& l, bool indents) {
+std::string layout_of(Conversion& cv, const ParagraphLayout& l, bool indents) {
   std::string text;
-  add_length(text, tag_layout_space_before, l.before_auto ? auto_spacing : l.before);
-  add_length(text, tag_layout_space_after, l.after_auto ? auto_spacing : l.after);
+  add_length(cv, text, tag_layout_space_before, l.before_auto ? auto_spacing : l.before);
+  add_length(cv, text, tag_layout_space_after, l.after_auto ? auto_spacing : l.after);
   if (indents) {
-    add_length(text, tag_layout_left_indent, l.left);
-    add_length(text, tag_layout_right_indent, l.right);
-    add_length(text, tag_layout_first_indent, l.first);
+    add_length(cv, text, tag_layout_left_indent, l.left);
+    add_length(cv, text, tag_layout_right_indent, l.right);
+    add_length(cv, text, tag_layout_first_indent, l.first);
   }
   if (l.line_multiple && l.line > 0 && l.line != 240) {
     char factor[24];
     std::snprintf(factor, sizeof factor, "%.2f", l.line / 240.0);
-    add(text, tag_layout_line_multiple, factor);
+    add(cv, text, tag_layout_line_multiple, factor);
   } else if (!l.line_multiple && l.line < 0) {
-    add_length(text, tag_layout_line_exact, l.line == INT32_MIN ? INT32_MAX : -l.line);
+    add_length(cv, text, tag_layout_line_exact, l.line == INT32_MIN ? INT32_MAX : -l.line);
   } else if (!l.line_multiple && l.line > 0) {
-    add_length(text, tag_layout_line_at_least, l.line);
+    add_length(cv, text, tag_layout_line_at_least, l.line);
   }
   ColorEntry shade{};
-  if (shading_of(l, shade)) {
-    add(text, tag_layout_background, color_hex(shade));
-    if (color_entry_is_dark(shade)) add(text, tag_layout_foreground, "#ffffff");
+  if (shading_of(cv, l, shade)) {
+    add(cv, text, tag_layout_background, color_hex(shade));
+    if (color_entry_is_dark(shade)) add(cv, text, tag_layout_foreground, "#ffffff");
   }
   return text;
 }
 
-ParagraphLayout& layout() { return paragraph_properties().layout; }
+ParagraphLayout& layout(Conversion& cv) { return paragraph_properties(cv).layout; }
 
 // A length word: twips held to a page's worth either way.
 std::int32_t held_length(std::int32_t value) {
@@ -86,18 +88,18 @@ std::string twips_to_points(std::int32_t twips) {
   return text;
 }
 
-std::string layout_text(const ParagraphLayout& l) { return layout_of(l, true); }
+std::string layout_text(Conversion& cv, const ParagraphLayout& l) { return layout_of(cv, l, true); }
 
-std::string layout_text_without_indents(const ParagraphLayout& l) { return layout_of(l, false); }
+std::string layout_text_without_indents(Conversion& cv, const ParagraphLayout& l) { return layout_of(cv, l, false); }
 
-bool layout_tags_set() {
-  return tag_is_set(tag_paragraph_layout_begin) || tag_is_set(tag_heading_layout_begin);
+bool layout_tags_set(Conversion& cv) {
+  return tag_is_set(cv.output, tag_paragraph_layout_begin) || tag_is_set(cv.output, tag_heading_layout_begin);
 }
 
 #define LAYOUT_LENGTH(handler, field)                            \
   MIVRA_HANDLER(handler) {                                       \
     (void)w, (void)alignment;                                    \
-    if (has_param) layout().field = held_length(param);          \
+    if (has_param) layout(cv).field = held_length(param);          \
     return HandlerResult::go_on;                                 \
   }
 
@@ -112,36 +114,36 @@ LAYOUT_LENGTH(handle_line_spacing, line)
 
 MIVRA_HANDLER(handle_space_before_auto) {
   (void)w, (void)alignment;
-  layout().before_auto = !has_param || param != 0;
+  layout(cv).before_auto = !has_param || param != 0;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_space_after_auto) {
   (void)w, (void)alignment;
-  layout().after_auto = !has_param || param != 0;
+  layout(cv).after_auto = !has_param || param != 0;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_line_multiple) {
   (void)w, (void)alignment;
-  layout().line_multiple = !has_param || param != 0;
+  layout(cv).line_multiple = !has_param || param != 0;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_paragraph_shading) {
   (void)w, (void)alignment;
-  if (has_param) layout().shading = param;
+  if (has_param) layout(cv).shading = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_paragraph_pattern) {
   (void)w, (void)alignment;
-  if (has_param) layout().pattern = param;
+  if (has_param) layout(cv).pattern = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_paragraph_pattern_color) {
   (void)w, (void)alignment;
-  if (has_param) layout().pattern_color = param;
+  if (has_param) layout(cv).pattern_color = param;
   return HandlerResult::go_on;
 }

@@ -2,6 +2,8 @@
 // control words and handed to the personality as the text of its layout tags.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <string>
 
@@ -22,10 +24,10 @@ struct ParagraphLayout {
 
 // The layout as the personality writes it (the layout tags in order), empty when the
 // paragraph has nothing to say or the personality no layout tags.
-std::string layout_text(const ParagraphLayout& layout);
+std::string layout_text(Conversion& cv, const ParagraphLayout& layout);
 // The layout without the indents (a list item: the list places it).
-std::string layout_text_without_indents(const ParagraphLayout& layout);
+std::string layout_text_without_indents(Conversion& cv, const ParagraphLayout& layout);
 // A length in twips as points, with at most two decimals ("36", "14.15", "-18").
 std::string twips_to_points(std::int32_t twips);
 // Whether the personality takes layout at all (the layout block tags are set).
-bool layout_tags_set();
+bool layout_tags_set(Conversion& cv);

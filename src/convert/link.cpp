@@ -1,6 +1,8 @@
 // Hyperlinks and bookmarks: target escaping and the link tags.
 #include "convert/link.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -73,79 +75,79 @@ std::string percent_encode(const std::string& target, bool fragment) {
   return out;
 }
 
-std::string escape_target(const std::string& target, bool fragment) {
-  return mapped_text(percent_encode(target, fragment).c_str());
+std::string escape_target(Conversion& cv, const std::string& target, bool fragment) {
+  return mapped_text(cv.output, percent_encode(target, fragment).c_str());
 }
 
-void request_link(const std::string& target) {
-  conversion_state.requested_link = target;
-  conversion_state.link_requested = true;
+void request_link(Conversion& cv, const std::string& target) {
+  cv.state.requested_link = target;
+  cv.state.link_requested = true;
 }
 
-bool link_requested() { return conversion_state.link_requested; }
+bool link_requested(Conversion& cv) { return cv.state.link_requested; }
 
-bool begin_requested_link() {
-  ConversionState& s = conversion_state;
+bool begin_requested_link(Conversion& cv) {
+  ConversionState& s = cv.state;
   s.link_requested = false;
-  std::string target = escape_target(s.requested_link);
+  std::string target = escape_target(cv, s.requested_link);
   s.requested_link.clear();
-  if (!tag_is_set(tag_link_begin)) {
-    write_tag(tag_hyperlink_begin);
-    out_text_markup(target.c_str());
-    write_tag(tag_hyperlink_end);
+  if (!tag_is_set(cv.output, tag_link_begin)) {
+    write_tag(cv.output, tag_hyperlink_begin);
+    out_text_markup(cv.output, target.c_str());
+    write_tag(cv.output, tag_hyperlink_end);
     return false;
   }
-  interrupt_links();  // a link inside a link: the outer one goes on after it
+  interrupt_links(cv);  // a link inside a link: the outer one goes on after it
   // A link is a block of its own: formatting begun before it ends before it and begins
   // again inside, so that link and formatting tags nest.
   OpenLink link;
-  link.block = open_block(tag_link_begin, tag_link_end, {target.c_str()}, target.c_str());
+  link.block = open_block(cv, tag_link_begin, tag_link_end, {target.c_str()}, target.c_str());
   link.target = std::move(target);
   s.open_links.push_back(std::move(link));
   return true;
 }
 
-void end_link() {
-  ConversionState& s = conversion_state;
+void end_link(Conversion& cv) {
+  ConversionState& s = cv.state;
   if (s.open_links.empty()) return;
-  close_block(s.open_links.back().block);  // nothing when an enclosing block ended it already
+  close_block(cv, s.open_links.back().block);  // nothing when an enclosing block ended it already
   s.open_links.pop_back();
 }
 
-void interrupt_links() {
-  for (OpenLink& link : conversion_state.open_links) {
-    if (!block_is_open(link.block)) continue;
-    close_block(link.block);  // and every link inside it
+void interrupt_links(Conversion& cv) {
+  for (OpenLink& link : cv.state.open_links) {
+    if (!block_is_open(cv, link.block)) continue;
+    close_block(cv, link.block);  // and every link inside it
     link.resume = true;
-    link.parent = innermost_block();
-    link.in_note = structure_in_note();
+    link.parent = innermost_block(cv);
+    link.in_note = structure_in_note(cv);
   }
 }
 
-void resume_links() {
-  ConversionState& s = conversion_state;
+void resume_links(Conversion& cv) {
+  ConversionState& s = cv.state;
   if (s.open_links.empty() || !s.open_links.back().resume) return;
   OpenLink& link = s.open_links.back();
   // Only where it stood: after the end of its paragraph, cell or list item it stays ended,
   // and a note's text between does not take it.
-  if (innermost_block() != link.parent || structure_in_note() != link.in_note) return;
+  if (innermost_block(cv) != link.parent || structure_in_note(cv) != link.in_note) return;
   link.resume = false;
-  link.block = open_block(tag_link_begin, tag_link_end, {link.target.c_str()}, link.target.c_str());
+  link.block = open_block(cv, tag_link_begin, tag_link_end, {link.target.c_str()}, link.target.c_str());
 }
 
-void end_links_here() {
-  for (OpenLink& link : conversion_state.open_links) {
-    close_block(link.block);
+void end_links_here(Conversion& cv) {
+  for (OpenLink& link : cv.state.open_links) {
+    close_block(cv, link.block);
     link.resume = false;
   }
 }
 
-void write_anchor(const std::string& name) {
-  if (!tag_is_set(tag_anchor) || name.empty()) return;
-  settle_paragraph();
-  std::string escaped = escape_target(name, true);  // a name is a fragment alone
+void write_anchor(Conversion& cv, const std::string& name) {
+  if (!tag_is_set(cv.output, tag_anchor) || name.empty()) return;
+  settle_paragraph(cv);
+  std::string escaped = escape_target(cv, name, true);  // a name is a fragment alone
   // A name stands for one place: a second bookmark of that name (which word processors
   // do not make) writes no second anchor.
-  if (!conversion_state.anchors_written.insert(escaped).second) return;
-  write_tag(tag_anchor, {escaped.c_str(), escaped.c_str()});  // twice: a tag may use it twice
+  if (!cv.state.anchors_written.insert(escaped).second) return;
+  write_tag(cv.output, tag_anchor, {escaped.c_str(), escaped.c_str()});  // twice: a tag may use it twice
 }

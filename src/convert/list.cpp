@@ -2,6 +2,8 @@
 // the older paragraph numbering ({\pn}), the item numbers, and the list tags.
 #include "convert/list.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <functional>
 #include <string>
@@ -34,11 +36,16 @@ struct ListOverride {
   std::array<LevelOverride, level_count> levels{};
 };
 
-std::unordered_map<std::int32_t, ListDefinition> lists_by_id;
-std::unordered_map<std::int32_t, ListOverride> overrides;
-// Items written so far for each list and level: numbering goes on across the paragraphs
-// between two parts of one list, and starts again below an item of an outer level.
-std::unordered_map<std::int32_t, std::array<std::int32_t, level_count>> item_counts;
+struct ListState : FileState {
+  static constexpr StateSlot slot = StateSlot::list;
+  std::unordered_map<std::int32_t, ListDefinition> lists_by_id;
+  std::unordered_map<std::int32_t, ListOverride> overrides;
+  // Items written so far for each list and level: numbering goes on across the paragraphs
+  // between two parts of one list, and starts again below an item of an outer level.
+  std::unordered_map<std::int32_t, std::array<std::int32_t, level_count>> item_counts;
+};
+
+ListState& S(Conversion& cv) { return state_of<ListState>(cv); }
 
 // The older numbering's lists: one key for each numbering format, so that a paragraph
 // numbered in another format begins a list of its own.
@@ -59,14 +66,14 @@ bool group_starts_with(const Word* group, const char* control_word) {
 // A group of the paragraph numbering's texts ({\pntxtb ...}): the text, which may
 // begin in the group's first word ("\pntxta)"), through the words that follow; false for
 // another group.
-bool read_number_text(const Word* group, const char* name, bool symbol_bytes, std::string& text) {
+bool read_number_text(Conversion& cv, const Word* group, const char* name, bool symbol_bytes, std::string& text) {
   const char* first = group->child != nullptr ? word_text(group->child) : nullptr;
   ControlWordParts word;
   if (first == nullptr || !split_control_word(first, word) || !word.is(name)) return false;
   const char* rest = word.name + word.name_length;
   while (*rest == '-' || (*rest >= '0' && *rest <= '9')) ++rest;
   if (*rest == ' ') ++rest;
-  text = read_group_text(group->child->next, symbol_bytes);
+  text = read_group_text(cv, group->child->next, symbol_bytes);
   text.insert(0, rest);
   return true;
 }
@@ -74,7 +81,7 @@ bool read_number_text(const Word* group, const char* name, bool symbol_bytes, st
 bool is_bullet(NumberStyle style) { return style == NumberStyle::bullet || style == NumberStyle::none; }
 
 // The words of one {\listlevel ...} group; the has_ flags tell what it sets.
-LevelOverride read_level(const Word* first) {
+LevelOverride read_level(Conversion& cv, const Word* first) {
   LevelOverride level;
   const Word* text = nullptr;
   for (const Word* w = first; w != nullptr; w = w->next) {
@@ -98,25 +105,25 @@ LevelOverride read_level(const Word* first) {
     }
   }
   if (text != nullptr) {
-    level.format.text = read_level_text(text, is_bullet(level.format.style));
+    level.format.text = read_level_text(cv, text, is_bullet(level.format.style));
     level.format.has_text = level.has_text = true;
   }
   return level;
 }
 
-void read_list(const Word* first) {
+void read_list(Conversion& cv, const Word* first) {
   ListDefinition list;
   std::int32_t id = 0;
   int levels = 0;
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "listlevel")) {
-      if (levels < level_count) list.levels[levels++] = read_level(w->child->next).format;
+      if (levels < level_count) list.levels[levels++] = read_level(cv, w->child->next).format;
       continue;
     }
     ControlWordParts word;
     if (split_control_word(word_text(w), word) && word.is("listid")) id = word.param;
   }
-  lists_by_id[id] = list;
+  S(cv).lists_by_id[id] = list;
 }
 
 void merge_override(LevelOverride& into, const LevelOverride& from) {
@@ -129,10 +136,10 @@ void merge_override(LevelOverride& into, const LevelOverride& from) {
 }
 
 // One {\lfolevel ...} group: a new start number, a new format, or both, for one level.
-void read_override_level(const Word* first, LevelOverride& entry) {
+void read_override_level(Conversion& cv, const Word* first, LevelOverride& entry) {
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "listlevel")) {
-      merge_override(entry, read_level(w->child->next));
+      merge_override(entry, read_level(cv, w->child->next));
       continue;
     }
     ControlWordParts word;
@@ -143,13 +150,13 @@ void read_override_level(const Word* first, LevelOverride& entry) {
   }
 }
 
-void read_override(const Word* first) {
+void read_override(Conversion& cv, const Word* first) {
   ListOverride entry;
   std::int32_t number = 0;
   int levels = 0;
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (group_starts_with(w, "lfolevel")) {
-      if (levels < level_count) read_override_level(w->child->next, entry.levels[levels++]);
+      if (levels < level_count) read_override_level(cv, w->child->next, entry.levels[levels++]);
       continue;
     }
     ControlWordParts word;
@@ -163,7 +170,7 @@ void read_override(const Word* first) {
       entry.levels[0].has_start = true;
     }
   }
-  overrides[number] = entry;
+  S(cv).overrides[number] = entry;
 }
 
 int clamp_level(std::int32_t level) {
@@ -189,20 +196,20 @@ void item_without_table(std::int32_t list_override, std::int32_t level, const st
   item.has_fixed_label = !item.fixed_label.empty();
 }
 
-void write_indent(std::size_t depth) {
-  if (!tag_is_set(tag_list_indent)) return;
-  for (std::size_t i = 1; i < depth; ++i) write_tag(tag_list_indent);
+void write_indent(Conversion& cv, std::size_t depth) {
+  if (!tag_is_set(cv.output, tag_list_indent)) return;
+  for (std::size_t i = 1; i < depth; ++i) write_tag(cv.output, tag_list_indent);
 }
 
-void end_item(OpenList& list) {
+void end_item(Conversion& cv, OpenList& list) {
   if (!list.item_open) return;
-  write_tag(list.numbered ? tag_numericlist_item_end : tag_pointlist_item_end);
+  write_tag(cv.output, list.numbered ? tag_numericlist_item_end : tag_pointlist_item_end);
   list.item_open = false;
 }
 
-void close_innermost(OpenLists& lists) {
-  end_item(lists.back());
-  write_tag(lists.back().numbered ? tag_numericlist_end : tag_pointlist_end);
+void close_innermost(Conversion& cv, OpenLists& lists) {
+  end_item(cv, lists.back());
+  write_tag(cv.output, lists.back().numbered ? tag_numericlist_end : tag_pointlist_end);
   lists.pop_back();
 }
 
@@ -213,56 +220,56 @@ std::int64_t level_number(const LevelFormat& format, std::int32_t count) {
   return number > INT32_MAX ? INT32_MAX : number;
 }
 
-void open_list(OpenLists& lists, std::int32_t key, const LevelFormat& format, bool numbered,
+void open_list(Conversion& cv, OpenLists& lists, std::int32_t key, const LevelFormat& format, bool numbered,
                std::int64_t first_number) {
   if (numbered) {
     char type[2] = {list_type_letter(format.style), '\0'};
-    write_tag(tag_numericlist_begin, {std::to_string(first_number).c_str(), type});
+    write_tag(cv.output, tag_numericlist_begin, {std::to_string(first_number).c_str(), type});
   } else {
-    write_tag(tag_pointlist_begin);
+    write_tag(cv.output, tag_pointlist_begin);
   }
   lists.push_back({key, numbered, false});
 }
 
 // The levels between the open lists and a deeper item: each opens its list and an item
 // without text or label that holds the next.
-void open_gap_levels(OpenLists& lists, const ListItem& item, std::size_t depth,
+void open_gap_levels(Conversion& cv, OpenLists& lists, const ListItem& item, std::size_t depth,
                      const std::array<std::int32_t, level_count>& counts) {
   while (lists.size() + 1 < depth) {
     const LevelFormat& format = item.levels[lists.size()];
     bool numbered = !item.has_fixed_label && !is_bullet(format.style);
-    open_list(lists, item.key, format, numbered, level_number(format, counts[lists.size()]));
-    if (tag_is_set(tag_list_gap_item_begin)) {
-      write_indent(lists.size());
-      write_tag(tag_list_gap_item_begin);
+    open_list(cv, lists, item.key, format, numbered, level_number(format, counts[lists.size()]));
+    if (tag_is_set(cv.output, tag_list_gap_item_begin)) {
+      write_indent(cv, lists.size());
+      write_tag(cv.output, tag_list_gap_item_begin);
       lists.back().item_open = true;
     }
   }
 }
 
-void write_item_begin(const ListItem& item, std::int64_t number, const std::string& label) {
+void write_item_begin(Conversion& cv, const ListItem& item, std::int64_t number, const std::string& label) {
   std::string decimal = std::to_string(number);
   if (!item.numbered) {
-    if (tag_is_set(tag_pointlist_item_label))
-      write_tag(tag_pointlist_item_label, {label_output_text(label).c_str()});
+    if (tag_is_set(cv.output, tag_pointlist_item_label))
+      write_tag(cv.output, tag_pointlist_item_label, {label_output_text(cv, label).c_str()});
     else
-      write_tag(tag_pointlist_item_begin);
-  } else if (tag_is_set(tag_numericlist_item_label) && label != decimal + ".") {
-    write_tag(tag_numericlist_item_label, {label_output_text(label).c_str()});
+      write_tag(cv.output, tag_pointlist_item_begin);
+  } else if (tag_is_set(cv.output, tag_numericlist_item_label) && label != decimal + ".") {
+    write_tag(cv.output, tag_numericlist_item_label, {label_output_text(cv, label).c_str()});
   } else {
-    write_tag(tag_numericlist_item_begin, {decimal.c_str()});
+    write_tag(cv.output, tag_numericlist_item_begin, {decimal.c_str()});
   }
 }
 
 }  // namespace
 
-bool resolve_list_item(std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
+bool resolve_list_item(Conversion& cv, std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
                        const std::string* marker, ListItem& item) {
-  auto found = list_override != no_list_override ? overrides.find(list_override) : overrides.end();
+  auto found = list_override != no_list_override ? S(cv).overrides.find(list_override) : S(cv).overrides.end();
   const ListDefinition* list = nullptr;
-  if (found != overrides.end()) {
-    auto definition = lists_by_id.find(found->second.list_id);
-    if (definition != lists_by_id.end()) list = &definition->second;
+  if (found != S(cv).overrides.end()) {
+    auto definition = S(cv).lists_by_id.find(found->second.list_id);
+    if (definition != S(cv).lists_by_id.end()) list = &definition->second;
   }
   if (list == nullptr && list_override != no_list_override && (list_override != 0 || marker != nullptr)) {
     item_without_table(list_override, level, marker, item);
@@ -298,7 +305,7 @@ bool resolve_list_item(std::int32_t list_override, std::int32_t level, const Old
   return true;
 }
 
-void read_old_numbering(const Word* first, OldNumbering& numbering) {
+void read_old_numbering(Conversion& cv, const Word* first, OldNumbering& numbering) {
   numbering = OldNumbering{};
   numbering.active = true;
   numbering.numbered = true;
@@ -307,8 +314,8 @@ void read_old_numbering(const Word* first, OldNumbering& numbering) {
   for (const Word* w = first; w != nullptr; w = w->next) {
     if (word_text(w) == nullptr) {
       std::string unused;
-      if (read_number_text(w, "pntxtb", false, unused)) before = w;
-      if (read_number_text(w, "pntxta", false, unused)) after = w;
+      if (read_number_text(cv, w, "pntxtb", false, unused)) before = w;
+      if (read_number_text(cv, w, "pntxta", false, unused)) after = w;
       continue;
     }
     ControlWordParts word;
@@ -338,29 +345,29 @@ void read_old_numbering(const Word* first, OldNumbering& numbering) {
       numbering.start = word.param;
     }
   }
-  if (before != nullptr) read_number_text(before, "pntxtb", !numbering.numbered, numbering.before);
-  if (after != nullptr) read_number_text(after, "pntxta", false, numbering.after);
+  if (before != nullptr) read_number_text(cv, before, "pntxtb", !numbering.numbered, numbering.before);
+  if (after != nullptr) read_number_text(cv, after, "pntxta", false, numbering.after);
   if (!numbering.numbered) numbering.before = bullet_text(numbering.before);
 }
 
-std::string read_marker_text(const Word* first) { return read_group_text(first, false); }
+std::string read_marker_text(Conversion& cv, const Word* first) { return read_group_text(cv, first, false); }
 
-bool list_tags_set() {
-  return tag_is_set(tag_pointlist_item_begin) || tag_is_set(tag_numericlist_item_begin) ||
-         tag_is_set(tag_pointlist_begin) || tag_is_set(tag_numericlist_begin) ||
-         tag_is_set(tag_pointlist_item_label) || tag_is_set(tag_numericlist_item_label);
+bool list_tags_set(Conversion& cv) {
+  return tag_is_set(cv.output, tag_pointlist_item_begin) || tag_is_set(cv.output, tag_numericlist_item_begin) ||
+         tag_is_set(cv.output, tag_pointlist_begin) || tag_is_set(cv.output, tag_numericlist_begin) ||
+         tag_is_set(cv.output, tag_pointlist_item_label) || tag_is_set(cv.output, tag_numericlist_item_label);
 }
 
-void begin_list_item(OpenLists& lists, const ListItem& item) {
+void begin_list_item(Conversion& cv, OpenLists& lists, const ListItem& item) {
   std::size_t depth = static_cast<std::size_t>(item.level) + 1;
-  while (lists.size() > depth) close_innermost(lists);
+  while (lists.size() > depth) close_innermost(cv, lists);
   if (lists.size() == depth &&
       (lists.back().key != item.key || lists.back().numbered != item.numbered))
-    close_innermost(lists);
+    close_innermost(cv, lists);
   // The older numbering counts again in each list it opens.
-  if (is_old_numbering_key(item.key) && lists.size() < depth) item_counts.erase(item.key);
+  if (is_old_numbering_key(item.key) && lists.size() < depth) S(cv).item_counts.erase(item.key);
 
-  auto& counts = item_counts[item.key];
+  auto& counts = S(cv).item_counts[item.key];
   int level = item.level;
   for (int deeper = level + 1; deeper < level_count; ++deeper)
     if (!item.levels[static_cast<std::size_t>(deeper)].no_restart) counts[deeper] = 0;
@@ -371,34 +378,34 @@ void begin_list_item(OpenLists& lists, const ListItem& item) {
   std::int64_t number = numbers[static_cast<std::size_t>(level)];
   std::string label = item.has_fixed_label ? item.fixed_label : item_label(item.levels, level, numbers);
 
-  open_gap_levels(lists, item, depth, counts);
+  open_gap_levels(cv, lists, item, depth, counts);
   if (lists.size() == depth)
-    end_item(lists.back());
+    end_item(cv, lists.back());
   else
-    open_list(lists, item.key, item.levels[static_cast<std::size_t>(level)], item.numbered, number);
-  write_indent(depth);
-  write_item_begin(item, number, label);
+    open_list(cv, lists, item.key, item.levels[static_cast<std::size_t>(level)], item.numbered, number);
+  write_indent(cv, depth);
+  write_item_begin(cv, item, number, label);
   lists.back().item_open = true;
 }
 
-void close_lists(OpenLists& lists) {
-  while (!lists.empty()) close_innermost(lists);
+void close_lists(Conversion& cv, OpenLists& lists) {
+  while (!lists.empty()) close_innermost(cv, lists);
 }
 
-void lists_reset() {
-  lists_by_id.clear();
-  overrides.clear();
-  item_counts.clear();
+void lists_reset(Conversion& cv) {
+  S(cv).lists_by_id.clear();
+  S(cv).overrides.clear();
+  S(cv).item_counts.clear();
 }
 
 MIVRA_HANDLER(handle_listtable) {
   for (const Word* v = w->next; v != nullptr; v = v->next)
-    if (group_starts_with(v, "list")) read_list(v->child->next);
+    if (group_starts_with(v, "list")) read_list(cv, v->child->next);
   return HandlerResult::skip_rest;
 }
 
 MIVRA_HANDLER(handle_listoverridetable) {
   for (const Word* v = w->next; v != nullptr; v = v->next)
-    if (group_starts_with(v, "listoverride")) read_override(v->child->next);
+    if (group_starts_with(v, "listoverride")) read_override(cv, v->child->next);
   return HandlerResult::skip_rest;
 }

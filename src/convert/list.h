@@ -1,6 +1,8 @@
 // Lists: Word's list tables and the older paragraph numbering, and the list tags.
 #pragma once
 
+struct Conversion;
+
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -50,14 +52,14 @@ struct ListItem {
 // paragraph numbering and the paragraph's \listtext (marker, in UTF-8; nullptr for none)
 // describe; false when the paragraph is in no list.
 constexpr std::int32_t no_list_override = INT32_MIN;
-bool resolve_list_item(std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
+bool resolve_list_item(Conversion& cv, std::int32_t list_override, std::int32_t level, const OldNumbering& pn,
                        const std::string* marker, ListItem& item);
 
 // Reads a {\pn ...} group (the words after \pn) into numbering.
-void read_old_numbering(const struct Word* first, OldNumbering& numbering);
+void read_old_numbering(Conversion& cv, const struct Word* first, OldNumbering& numbering);
 // The text of a {\listtext ...} or {\pntext ...} group (the words after its first), in
 // UTF-8, without the tab that ends it.
-std::string read_marker_text(const struct Word* first);
+std::string read_marker_text(Conversion& cv, const struct Word* first);
 
 // The lists open in one destination, outermost first.
 struct OpenList {
@@ -68,11 +70,11 @@ struct OpenList {
 using OpenLists = std::vector<OpenList>;
 
 // Whether the personality writes lists.
-bool list_tags_set();
+bool list_tags_set(Conversion& cv);
 // Ends and begins lists and items so that the item comes next at its level, and writes
 // its begin tag.
-void begin_list_item(OpenLists& lists, const ListItem& item);
+void begin_list_item(Conversion& cv, OpenLists& lists, const ListItem& item);
 // Ends every open item and list.
-void close_lists(OpenLists& lists);
+void close_lists(Conversion& cv, OpenLists& lists);
 // Forgets the list tables and the item numbers (a new document).
-void lists_reset();
+void lists_reset(Conversion& cv);

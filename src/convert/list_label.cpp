@@ -1,6 +1,8 @@
 // The labels of list items.
 #include "convert/list_label.h"
 
+#include "convert/conversion.h"
+
 #include "convert/codepage.h"
 #include "convert/options.h"
 #include "convert/words.h"
@@ -58,6 +60,8 @@ std::int32_t next_code_point(const std::string& text, std::size_t& i) {
 // Reads the texts of list groups: document bytes through the document's code page,
 // \uN characters, and the placeholders of a level's text.
 struct GroupTextReader {
+  explicit GroupTextReader(Conversion& c) : cv(c) {}
+  Conversion& cv;
   std::string out;
   std::string bytes;  // document bytes not yet converted
   int skip = 0;       // characters standing in for the last \uN, still to pass over
@@ -70,7 +74,7 @@ struct GroupTextReader {
       for (char c : bytes)
         if (static_cast<unsigned char>(c) >= 0x20) append_utf8(out, static_cast<unsigned char>(c));
     } else {
-      out += bytes_to_utf8(current_converter, bytes);
+      out += bytes_to_utf8(cv, cv.current_converter, bytes);
     }
     bytes.clear();
   }
@@ -125,8 +129,8 @@ std::int32_t symbol_bullet(std::int32_t c) {
 
 }  // namespace
 
-std::string read_level_text(const Word* first, bool symbol_bytes) {
-  GroupTextReader reader;
+std::string read_level_text(Conversion& cv, const Word* first, bool symbol_bytes) {
+  GroupTextReader reader{cv};
   reader.symbol_bytes = symbol_bytes;
   bool length_read = false;
   for (const Word* w = first; w != nullptr && !reader.full(); w = w->next) {
@@ -159,8 +163,8 @@ std::string read_level_text(const Word* first, bool symbol_bytes) {
   return reader.finish();
 }
 
-std::string read_group_text(const Word* first, bool symbol_bytes) {
-  GroupTextReader reader;
+std::string read_group_text(Conversion& cv, const Word* first, bool symbol_bytes) {
+  GroupTextReader reader{cv};
   reader.symbol_bytes = symbol_bytes;
   for (const Word* w = first; w != nullptr && !reader.full(); w = w->next) {
     const char* text = word_text(w);
@@ -221,13 +225,13 @@ std::string item_label(const LevelFormats& levels, int level, const LevelNumbers
   return label.empty() && format.style == NumberStyle::bullet ? "\u2022" : label;
 }
 
-std::string label_output_text(const std::string& label) {
+std::string label_output_text(Conversion& cv, const std::string& label) {
   std::string out;
   for (std::size_t i = 0; i < label.size();) {
     std::size_t start = i;
     std::int32_t c = next_code_point(label, i);
     std::string utf8 = label.substr(start, i - start);
-    out += character_text(current_personality, c, utf8.c_str());
+    out += character_text(cv, cv.personality, c, utf8.c_str());
   }
   return out;
 }

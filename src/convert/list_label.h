@@ -2,6 +2,8 @@
 // texts that the list tables and the older paragraph numbering give.
 #pragma once
 
+struct Conversion;
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -14,10 +16,10 @@ struct Word;
 // byte left out, the text up to ";" in UTF-8, the placeholders \'00 to \'08 as the bytes 1
 // to 9. With symbol_bytes, the bytes are those of a symbol font (a bullet's): each
 // stands for the character of its number, whatever the code page.
-std::string read_level_text(const Word* first, bool symbol_bytes);
+std::string read_level_text(Conversion& cv, const Word* first, bool symbol_bytes);
 // The text of a group of the paragraph numbering or a list mark ({\pntxtb ...},
 // {\listtext ...}), in UTF-8, up to a tab.
-std::string read_group_text(const Word* first, bool symbol_bytes);
+std::string read_group_text(Conversion& cv, const Word* first, bool symbol_bytes);
 // The bullet a text shows: characters of symbol fonts (Symbol, Wingdings) as the bullets
 // they draw.
 std::string bullet_text(const std::string& text);
@@ -28,4 +30,4 @@ using LevelNumbers = std::array<std::int64_t, list_level_count>;
 // the number of its level in that level's style; a bullet level's text.
 std::string item_label(const LevelFormats& levels, int level, const LevelNumbers& numbers);
 // The label in the output's characters (the personality's character map).
-std::string label_output_text(const std::string& label);
+std::string label_output_text(Conversion& cv, const std::string& label);

@@ -1,6 +1,8 @@
 // Numbers as documents show them.
 #include "convert/number_format.h"
 
+#include "convert/conversion.h"
+
 namespace {
 
 constexpr std::int64_t roman_limit = 3999;

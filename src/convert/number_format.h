@@ -1,6 +1,8 @@
 // Numbers as documents show them: in letters, roman numerals, ordinals or note symbols.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <string>
 

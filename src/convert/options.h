@@ -1,21 +1,22 @@
-// Run-wide settings read from the command line.
+// The settings of one conversion, as the command line gives them.
 #pragma once
 
-struct OutputPersonality;
+struct Conversion;
 
-extern int opt_dump;
-extern int opt_debug;
-extern int opt_verbose;
-extern int opt_simple;
-extern int opt_noremap;
-extern int opt_inline;
-extern int opt_nopict;
-extern int opt_hidden_text;  // hidden text (\v) is converted as visible text
-extern char* search_path_text;
-extern OutputPersonality* current_personality;
+#include <string>
 
-// Where the converted document goes: nullptr for standard output (set by -o FILE).
-extern const char* opt_output_file;
-// Folder and name prefix of picture files (set by --picture-prefix); nullptr for the
-// default, "pict" beside the output file (the working directory for standard output).
-extern const char* opt_picture_prefix;
+struct Options {
+  bool dump = false;         // the word tree instead of a conversion
+  bool debug = false;        // comments on what the engine does
+  bool verbose = false;      // notes on the conversion as messages
+  bool simple = false;       // no font changes
+  bool noremap = false;      // 8-bit text is not remapped
+  bool inline_text = false;  // no document head and tail
+  bool nopict = false;       // no picture files and no picture links
+  bool hidden_text = false;  // hidden text (\v) is converted as visible text
+  // Where the converted document goes: empty for standard output (-o FILE sets it).
+  std::string output_file;
+  // Folder and name prefix of picture files (--picture-prefix); empty for the default,
+  // "pict" beside the output file (the working directory for standard output).
+  std::string picture_prefix;
+};

@@ -1,6 +1,8 @@
 // Page headers and footers of the first section, held until their place in the output.
 #include "convert/page_furniture.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <string>
 
@@ -30,7 +32,12 @@ struct Furniture {
   BlockId mark = 0;  // the blocks opened inside the header or footer
 };
 
-Furniture furniture;
+struct FurnitureState : FileState {
+  static constexpr StateSlot slot = StateSlot::page_furniture;
+  Furniture furniture;
+};
+
+FurnitureState& S(Conversion& cv) { return state_of<FurnitureState>(cv); }
 
 int kind_of(const char* text) {
   static const char* const names[kind_count] = {"\\header", "\\headerl", "\\headerr", "\\headerf",
@@ -43,66 +50,66 @@ int kind_of(const char* text) {
 // The text a single page shows of the four kinds that start at first: the first page's
 // when \titlepg asks for one, else the one for every page, or for right pages (the first
 // page is a right page), else for left pages.
-const std::string& chosen(int first) {
-  const std::string* h = furniture.held + first;
+const std::string& chosen(Conversion& cv, int first) {
+  const std::string* h = S(cv).furniture.held + first;
   const int all = header_all - header_all, left = header_left - header_all,
             right = header_right - header_all, first_page = header_first - header_all;
-  if (furniture.first_page && !h[first_page].empty()) return h[first_page];
-  if (furniture.facing && !h[right].empty()) return h[right];
+  if (S(cv).furniture.first_page && !h[first_page].empty()) return h[first_page];
+  if (S(cv).furniture.facing && !h[right].empty()) return h[right];
   if (!h[all].empty()) return h[all];
   if (!h[right].empty()) return h[right];
   return h[left];
 }
 
-void write_held(int first, Tag begin, Tag end) {
-  const std::string& text = chosen(first);
+void write_held(Conversion& cv, int first, Tag begin, Tag end) {
+  const std::string& text = chosen(cv, first);
   if (text.empty()) return;
-  write_tag(begin);
-  out_write_markup(text.data(), text.size());
-  write_tag(end);
-  furniture.written = true;
+  write_tag(cv.output, begin);
+  out_write_markup(cv.output, text.data(), text.size());
+  write_tag(cv.output, end);
+  S(cv).furniture.written = true;
 }
 
-void write_footer() {
-  if (furniture.footer_done) return;
-  furniture.footer_done = true;
-  write_held(footer_all, tag_page_footer_begin, tag_page_footer_end);
+void write_footer(Conversion& cv) {
+  if (S(cv).furniture.footer_done) return;
+  S(cv).furniture.footer_done = true;
+  write_held(cv, footer_all, tag_page_footer_begin, tag_page_footer_end);
 }
 
 }  // namespace
 
-void page_furniture_ends() {
-  if (!furniture.open) return;
+void page_furniture_ends(Conversion& cv) {
+  if (!S(cv).furniture.open) return;
   // What the header began ends in its own text.
-  suspend_attributes();
-  close_block(furniture.mark);
-  furniture.open = false;
-  out_divert(furniture.diverted_from);
-  furniture.diverted_from = nullptr;
+  suspend_attributes(cv);
+  close_block(cv, S(cv).furniture.mark);
+  S(cv).furniture.open = false;
+  out_divert(cv.output, S(cv).furniture.diverted_from);
+  S(cv).furniture.diverted_from = nullptr;
 }
 
-bool page_furniture_open() { return furniture.open; }
+bool page_furniture_open(Conversion& cv) { return S(cv).furniture.open; }
 
-void page_header_flush() {
-  if (furniture.header_done || furniture.open) return;
-  furniture.header_done = true;
-  write_held(header_all, tag_page_header_begin, tag_page_header_end);
-  if (tag_is_set(tag_page_footer_with_header)) write_footer();
+void page_header_flush(Conversion& cv) {
+  if (S(cv).furniture.header_done || S(cv).furniture.open) return;
+  S(cv).furniture.header_done = true;
+  write_held(cv, header_all, tag_page_header_begin, tag_page_header_end);
+  if (tag_is_set(cv.output, tag_page_footer_with_header)) write_footer(cv);
 }
 
-void page_footer_flush() {
-  page_header_flush();
-  write_footer();
-  for (std::string& text : furniture.held) std::string().swap(text);
+void page_footer_flush(Conversion& cv) {
+  page_header_flush(cv);
+  write_footer(cv);
+  for (std::string& text : S(cv).furniture.held) std::string().swap(text);
 }
 
-bool page_furniture_written() { return furniture.written; }
+bool page_furniture_written(Conversion& cv) { return S(cv).furniture.written; }
 
-void page_furniture_section_ends() { furniture.later_section = true; }
+void page_furniture_section_ends(Conversion& cv) { S(cv).furniture.later_section = true; }
 
-void page_furniture_reset() {
-  page_furniture_ends();
-  furniture = Furniture{};
+void page_furniture_reset(Conversion& cv) {
+  page_furniture_ends(cv);
+  S(cv).furniture = Furniture{};
 }
 
 MIVRA_HANDLER(handle_header_footer) {
@@ -112,27 +119,27 @@ MIVRA_HANDLER(handle_header_footer) {
   Tag begin = header ? tag_page_header_begin : tag_page_footer_begin;
   // Wanted: the personality writes this kind, it belongs to the first section, and its
   // place in the output is still to come.
-  if (kind < 0 || !tag_is_set(begin) || furniture.open || furniture.later_section ||
-      furniture.header_done)
+  if (kind < 0 || !tag_is_set(cv.output, begin) || S(cv).furniture.open || S(cv).furniture.later_section ||
+      S(cv).furniture.header_done)
     return HandlerResult::skip_rest;
-  if (!structure_furniture_begins()) return HandlerResult::skip_rest;
-  start_body();
-  std::string& text = furniture.held[kind];
+  if (!structure_furniture_begins(cv)) return HandlerResult::skip_rest;
+  start_body(cv);
+  std::string& text = S(cv).furniture.held[kind];
   text.clear();  // a second one of a kind replaces the first
-  furniture.open = true;
-  furniture.diverted_from = out_divert(&text);
-  furniture.mark = open_block(tag_count, tag_count);  // writes nothing: a mark
+  S(cv).furniture.open = true;
+  S(cv).furniture.diverted_from = out_divert(cv.output, &text);
+  S(cv).furniture.mark = open_block(cv, tag_count, tag_count);  // writes nothing: a mark
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_titlepg) {
   (void)w, (void)alignment;
-  if (!furniture.later_section) furniture.first_page = !has_param || param != 0;
+  if (!S(cv).furniture.later_section) S(cv).furniture.first_page = !has_param || param != 0;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_facingp) {
   (void)w, (void)alignment;
-  furniture.facing = !has_param || param != 0;
+  S(cv).furniture.facing = !has_param || param != 0;
   return HandlerResult::go_on;
 }

@@ -8,16 +8,18 @@
 // footers are left out as page furniture.
 #pragma once
 
+struct Conversion;
+
 // The header group has ended: the output goes back where it went.
-void page_furniture_ends();
+void page_furniture_ends(Conversion& cv);
 // The walk is converting a header or footer.
-bool page_furniture_open();
+bool page_furniture_open(Conversion& cv);
 // Before the body's first text: writes the header (and the footer with it), once.
-void page_header_flush();
+void page_header_flush(Conversion& cv);
 // At the end of the body: writes the footer, once.
-void page_footer_flush();
+void page_footer_flush(Conversion& cv);
 // A header or footer was written (the preamble takes what it needs).
-bool page_furniture_written();
+bool page_furniture_written(Conversion& cv);
 // A section ends (\sect): the headers met after it are a later section's.
-void page_furniture_section_ends();
-void page_furniture_reset();
+void page_furniture_section_ends(Conversion& cv);
+void page_furniture_reset(Conversion& cv);

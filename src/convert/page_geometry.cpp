@@ -1,5 +1,7 @@
 #include "convert/page_geometry.h"
 
+#include "convert/conversion.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,15 +19,20 @@ struct Page {
   std::int32_t left = 1800, right = 1800, top = 1440, bottom = 1440;
 };
 
-Page page;
+struct PageState : FileState {
+  static constexpr StateSlot slot = StateSlot::page_geometry;
+  Page page;
+};
 
-bool read_word(const char* n, const char* name, std::int32_t& value) {
+PageState& S(Conversion& cv) { return state_of<PageState>(cv); }
+
+bool read_word(Conversion& cv, const char* n, const char* name, std::int32_t& value) {
   std::size_t length = std::strlen(name);
   if (std::strncmp(n, name, length) != 0) return false;
   const char* p = n + length;
   if ((*p < '0' || *p > '9') && *p != '-') return false;
   value = read_parameter(p);
-  page.given = true;
+  S(cv).page.given = true;
   return true;
 }
 
@@ -37,34 +44,34 @@ std::string points(std::int32_t twips) {
 
 }  // namespace
 
-void reset_page_geometry() { page = Page{}; }
+void reset_page_geometry(Conversion& cv) { S(cv).page = Page{}; }
 
-bool page_geometry_word(const char* n) {
+bool page_geometry_word(Conversion& cv, const char* n) {
   switch (n[0]) {
     case 'p':
-      return read_word(n, "paperw", page.width) || read_word(n, "paperh", page.height);
+      return read_word(cv, n, "paperw", S(cv).page.width) || read_word(cv, n, "paperh", S(cv).page.height);
     case 'm':
-      return read_word(n, "margl", page.left) || read_word(n, "margr", page.right) ||
-             read_word(n, "margt", page.top) || read_word(n, "margb", page.bottom);
+      return read_word(cv, n, "margl", S(cv).page.left) || read_word(cv, n, "margr", S(cv).page.right) ||
+             read_word(cv, n, "margt", S(cv).page.top) || read_word(cv, n, "margb", S(cv).page.bottom);
     case 'l':
       if (std::strcmp(n, "landscape") != 0) return false;
-      page.landscape = true;
+      S(cv).page.landscape = true;
       return true;
     default:
       return false;
   }
 }
 
-std::vector<std::string> page_geometry_arguments() {
-  if (!page.given) return {};
-  std::int32_t width = page.width, height = page.height;
+std::vector<std::string> page_geometry_arguments(Conversion& cv) {
+  if (!S(cv).page.given) return {};
+  std::int32_t width = S(cv).page.width, height = S(cv).page.height;
   // \landscape turns the page; most writers give the turned size already.
-  if (page.landscape && width < height) std::swap(width, height);
+  if (S(cv).page.landscape && width < height) std::swap(width, height);
   constexpr std::int32_t inch = 1440, largest = 200 * inch;
   if (width < 2 * inch || height < 2 * inch || width > largest || height > largest) return {};
-  for (std::int32_t m : {page.left, page.right, page.top, page.bottom})
+  for (std::int32_t m : {S(cv).page.left, S(cv).page.right, S(cv).page.top, S(cv).page.bottom})
     if (m < 0 || m > largest) return {};
-  if (width - page.left - page.right < inch || height - page.top - page.bottom < inch) return {};
-  return {points(width), points(height), points(page.left), points(page.right), points(page.top),
-          points(page.bottom)};
+  if (width - S(cv).page.left - S(cv).page.right < inch || height - S(cv).page.top - S(cv).page.bottom < inch) return {};
+  return {points(width), points(height), points(S(cv).page.left), points(S(cv).page.right), points(S(cv).page.top),
+          points(S(cv).page.bottom)};
 }

@@ -1,5 +1,7 @@
 // Breaks, special characters and paragraph alignment.
 #include "convert/blocks.h"
+
+#include "convert/conversion.h"
 #include "convert/decoder.h"
 #include "convert/block.h"
 #include "convert/convert.h"
@@ -14,95 +16,95 @@
 namespace {
 
 // Writes the tag when the personality sets it; returns whether it did.
-bool write_if_set(Tag tag) {
-  if (!tag_is_set(tag)) return false;
-  begin_content();
-  write_tag(tag);
+bool write_if_set(Conversion& cv, Tag tag) {
+  if (!tag_is_set(cv.output, tag)) return false;
+  begin_content(cv);
+  write_tag(cv.output, tag);
   return true;
 }
 
-HandlerResult line_ending(Tag tag) {
-  if (write_if_set(tag)) conversion_state.line_length = 0;
+HandlerResult line_ending(Conversion& cv, Tag tag) {
+  if (write_if_set(cv, tag)) cv.state.line_length = 0;
   return HandlerResult::go_on;
 }
 
-HandlerResult special_character(Tag tag) {
-  if (write_if_set(tag)) add_line_length(1);
+HandlerResult special_character(Conversion& cv, Tag tag) {
+  if (write_if_set(cv, tag)) add_line_length(cv.state, 1);
   return HandlerResult::go_on;
 }
 
 }  // namespace
 
 MIVRA_HANDLER(handle_par) {
-  end_links_here();  // a link ends with its paragraph, also where no block tags show it
-  if (paragraph_end()) line_ending(tag_line_break);
-  paragraph_layout_reset();
+  end_links_here(cv);  // a link ends with its paragraph, also where no block tags show it
+  if (paragraph_end(cv)) line_ending(cv, tag_line_break);
+  paragraph_layout_reset(cv);
   return HandlerResult::go_on;
 }
 
 // A line break inside the paragraph: its own tag when the personality tells the two apart.
 // In a held (pipe) table a cell stays on its row's line: the break becomes a space.
 MIVRA_HANDLER(handle_line) {
-  if (pipe_table_cell_open()) {
-    begin_content();
-    out_char(' ');
+  if (pipe_table_cell_open(cv)) {
+    begin_content(cv);
+    out_char(cv.output, ' ');
     return HandlerResult::go_on;
   }
-  return line_ending(tag_is_set(tag_manual_line_break) ? tag_manual_line_break : tag_line_break);
+  return line_ending(cv, tag_is_set(cv.output, tag_manual_line_break) ? tag_manual_line_break : tag_line_break);
 }
 
 // A page break and a section mark stand between blocks, outside the attributes.
 MIVRA_HANDLER(handle_page) {
-  end_links_here();
-  block_close();
-  if (!tag_is_set(tag_page_break)) return HandlerResult::go_on;
-  settle_table_structure();
-  write_block_tag(tag_page_break);
-  conversion_state.line_length = 0;
+  end_links_here(cv);
+  block_close(cv);
+  if (!tag_is_set(cv.output, tag_page_break)) return HandlerResult::go_on;
+  settle_table_structure(cv);
+  write_block_tag(cv, tag_page_break);
+  cv.state.line_length = 0;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_sect) {
-  end_links_here();
-  structure_close();
+  end_links_here(cv);
+  structure_close(cv);
   // In a note, header or footer a section mark only ends the paragraph.
-  if (structure_in_note() && blocks_carry_alignment()) return HandlerResult::go_on;
-  settle_table_structure();  // a section's tables end with it
+  if (structure_in_note(cv) && blocks_carry_alignment(cv)) return HandlerResult::go_on;
+  settle_table_structure(cv);  // a section's tables end with it
   // With paragraph blocks the paragraph has ended; without them the mark still ends it.
-  if (section_ends() && blocks_carry_alignment()) return HandlerResult::go_on;
-  write_block_tag(tag_paragraph_begin);
+  if (section_ends(cv) && blocks_carry_alignment(cv)) return HandlerResult::go_on;
+  write_block_tag(cv, tag_paragraph_begin);
   return HandlerResult::go_on;
 }
 
 // Tab stops every 8 characters on a fixed-width line.
 MIVRA_HANDLER(handle_tab) {
-  begin_content();
-  std::int32_t need = 8 - conversion_state.line_length % 8;
+  begin_content(cv);
+  std::int32_t need = 8 - cv.state.line_length % 8;
   if (need > 8) need -= 8;  // a negative count (wrapped) still moves to the next stop
-  add_line_length(static_cast<std::uint64_t>(need));
-  if (!tag_is_set(tag_forced_space)) {
+  add_line_length(cv.state, static_cast<std::uint64_t>(need));
+  if (!tag_is_set(cv.output, tag_forced_space)) {
     // No tag for it: the tab itself, so that the words on either side stay apart.
-    out_mapped_bytes("\t", 1);
+    out_mapped_bytes(cv.output, "\t", 1);
     return HandlerResult::go_on;
   }
-  for (std::int32_t i = 0; i < need; ++i) write_tag(tag_forced_space);
+  for (std::int32_t i = 0; i < need; ++i) write_tag(cv.output, tag_forced_space);
   return HandlerResult::go_on;
 }
 
-MIVRA_HANDLER(handle_lquote) { return special_character(tag_chars_left_quote); }
-MIVRA_HANDLER(handle_rquote) { return special_character(tag_chars_right_quote); }
-MIVRA_HANDLER(handle_ldblquote) { return special_character(tag_chars_left_dbl_quote); }
-MIVRA_HANDLER(handle_rdblquote) { return special_character(tag_chars_right_dbl_quote); }
-MIVRA_HANDLER(handle_endash) { return special_character(tag_chars_endash); }
-MIVRA_HANDLER(handle_emdash) { return special_character(tag_chars_emdash); }
-MIVRA_HANDLER(handle_bullet) { return special_character(tag_chars_bullet); }
-MIVRA_HANDLER(handle_nonbreaking_space) { return special_character(tag_chars_nonbreaking_space); }
+MIVRA_HANDLER(handle_lquote) { return special_character(cv, tag_chars_left_quote); }
+MIVRA_HANDLER(handle_rquote) { return special_character(cv, tag_chars_right_quote); }
+MIVRA_HANDLER(handle_ldblquote) { return special_character(cv, tag_chars_left_dbl_quote); }
+MIVRA_HANDLER(handle_rdblquote) { return special_character(cv, tag_chars_right_dbl_quote); }
+MIVRA_HANDLER(handle_endash) { return special_character(cv, tag_chars_endash); }
+MIVRA_HANDLER(handle_emdash) { return special_character(cv, tag_chars_emdash); }
+MIVRA_HANDLER(handle_bullet) { return special_character(cv, tag_chars_bullet); }
+MIVRA_HANDLER(handle_nonbreaking_space) { return special_character(cv, tag_chars_nonbreaking_space); }
 MIVRA_HANDLER(handle_nonbreaking_hyphen) {
-  write_character(0x2011);  // non-breaking hyphen
-  add_line_length(1);
+  write_character(cv, 0x2011);  // non-breaking hyphen
+  add_line_length(cv.state, 1);
   return HandlerResult::go_on;
 }
-MIVRA_HANDLER(handle_optional_hyphen) { return special_character(tag_chars_optional_hyphen); }
+MIVRA_HANDLER(handle_optional_hyphen) { return special_character(cv, tag_chars_optional_hyphen); }
 
 namespace {
 
@@ -112,17 +114,22 @@ struct AlignmentBlock {
   std::size_t level = 0;
 };
 
-AlignmentBlock alignment_block;
+struct ParagraphState : FileState {
+  static constexpr StateSlot slot = StateSlot::paragraph;
+  AlignmentBlock alignment_block;
+};
+
+ParagraphState& S(Conversion& cv) { return state_of<ParagraphState>(cv); }
 
 }  // namespace
 
-void settle_alignment(Alignment alignment, std::size_t level) {
-  if (blocks_carry_alignment()) return;  // the paragraph blocks carry it
-  if (block_is_open(alignment_block.id)) {
-    if (alignment_block.alignment == alignment) return;
-    close_block(alignment_block.id);
+void settle_alignment(Conversion& cv, Alignment alignment, std::size_t level) {
+  if (blocks_carry_alignment(cv)) return;  // the paragraph blocks carry it
+  if (block_is_open(cv, S(cv).alignment_block.id)) {
+    if (S(cv).alignment_block.alignment == alignment) return;
+    close_block(cv, S(cv).alignment_block.id);
   }
-  alignment_block = {};
+  S(cv).alignment_block = {};
   Tag begin = tag_count, end = tag_count;
   switch (alignment) {
     case align_right:
@@ -137,16 +144,16 @@ void settle_alignment(Alignment alignment, std::size_t level) {
     case align_left:
       return;
   }
-  alignment_block = {open_block(begin, end), alignment, level};
+  S(cv).alignment_block = {open_block(cv, begin, end), alignment, level};
 }
 
-void end_alignment_block() {
-  close_block(alignment_block.id);
-  alignment_block = {};
+void end_alignment_block(Conversion& cv) {
+  close_block(cv, S(cv).alignment_block.id);
+  S(cv).alignment_block = {};
 }
 
-void leave_alignment(std::size_t level, Alignment outer) {
-  if (block_is_open(alignment_block.id) && alignment_block.level >= level &&
-      alignment_block.alignment != outer)
-    end_alignment_block();
+void leave_alignment(Conversion& cv, std::size_t level, Alignment outer) {
+  if (block_is_open(cv, S(cv).alignment_block.id) && S(cv).alignment_block.level >= level &&
+      S(cv).alignment_block.alignment != outer)
+    end_alignment_block(cv);
 }

@@ -1,6 +1,8 @@
 // Pictures: the \pict property words, the picture files and their image links.
 #include "convert/picture.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -64,16 +66,16 @@ const char* wmf_mapping_mode_name(std::int32_t mode) {
 
 // Creates the picture's file under the next free number. A bitmap's file begins with
 // room for the BMP file header, which finish_picture fills in.
-std::FILE* open_picture_file() {
-  ConversionState& s = conversion_state;
-  std::FILE* file = create_picture_file(picture_prefix(), s.picture_number,
+std::FILE* open_picture_file(Conversion& cv) {
+  ConversionState& s = cv.state;
+  std::FILE* file = create_picture_file(picture_prefix(cv), s.picture_number,
                                         picture_extension(s.picture_kind), s.picture_file_name);
   if (file == nullptr && !s.picture_failure_reported) {
     // Said once: the pictures that follow would fail the same way.
     const int error = errno;
     std::string message = "cannot create picture file '" + s.picture_file_name +
                           "': " + std::strerror(error) + "; pictures are not written";
-    report_warning(message.c_str());
+    report_warning(cv.messages, message.c_str());
     s.picture_failure_reported = true;
   }
   s.dib_head.clear();
@@ -95,8 +97,8 @@ std::uint32_t little_endian(const std::string& bytes, std::size_t offset, std::s
 
 // The BMP file header for a bitmap whose data (header, colour table, pixels) has
 // dib_length bytes beginning with dib_head.
-void write_bmp_file_header(std::FILE* file) {
-  const ConversionState& s = conversion_state;
+void write_bmp_file_header(Conversion& cv, std::FILE* file) {
+  const ConversionState& s = cv.state;
   const std::string& head = s.dib_head;
   std::uint32_t info_size = head.size() >= 4 ? little_endian(head, 0, 4) : 0;
   std::uint32_t colours = 0;
@@ -122,8 +124,8 @@ void write_bmp_file_header(std::FILE* file) {
 }
 
 // The bytes of a picture go to its file; a bitmap's first bytes are kept for its header.
-void write_picture_file_bytes(const unsigned char* bytes, std::size_t length, std::FILE* file) {
-  ConversionState& s = conversion_state;
+void write_picture_file_bytes(Conversion& cv, const unsigned char* bytes, std::size_t length, std::FILE* file) {
+  ConversionState& s = cv.state;
   if (s.picture_is_dib) {
     if (s.dib_head.size() < 40)
       s.dib_head.append(reinterpret_cast<const char*>(bytes),
@@ -140,13 +142,13 @@ int hex_digit_value(unsigned char c) {
 
 // Decodes pairs of hexadecimal digits (an unpaired last digit is ignored) and writes the
 // bytes to the file in one block.
-void write_decoded_bytes(const char* text, std::FILE* file) {
+void write_decoded_bytes(Conversion& cv, const char* text, std::FILE* file) {
   std::size_t pairs = std::strlen(text) / 2;
   std::vector<unsigned char> bytes(pairs);
   const auto* in = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < pairs; ++i, in += 2)
     bytes[i] = static_cast<unsigned char>(hex_digit_value(in[0]) * 16 + hex_digit_value(in[1]));
-  write_picture_file_bytes(bytes.data(), pairs, file);
+  write_picture_file_bytes(cv, bytes.data(), pairs, file);
 }
 
 
@@ -164,53 +166,53 @@ PictureFormat picture_format(int kind) {
   }
 }
 
-void write_picture_comment() {
-  const ConversionState& s = conversion_state;
-  if (!begin_comment()) return;
-  out_text("picture data found, ");
-  if (s.wmf_mapping_name != nullptr) out_printf("WMF type is %s, ", s.wmf_mapping_name);
-  out_printf("picture dimensions are %d by %d, depth %d", static_cast<int>(s.picture_width),
+void write_picture_comment(Conversion& cv) {
+  const ConversionState& s = cv.state;
+  if (!begin_comment(cv.output)) return;
+  out_text(cv.output, "picture data found, ");
+  if (s.wmf_mapping_name != nullptr) out_printf(cv.output, "WMF type is %s, ", s.wmf_mapping_name);
+  out_printf(cv.output, "picture dimensions are %d by %d, depth %d", static_cast<int>(s.picture_width),
              static_cast<int>(s.picture_height), static_cast<int>(s.picture_depth));
-  write_tag(tag_comment_end);
+  write_tag(cv.output, tag_comment_end);
 }
 
 }  // namespace
 
-void write_picture_data(const char* text, std::FILE*& picture_file) {
+void write_picture_data(Conversion& cv, const char* text, std::FILE*& picture_file) {
   REQUIRE_PARAM(text, "convert");
-  if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
+  if (picture_file == nullptr && !cv.opt.nopict) picture_file = open_picture_file(cv);
   if (text[0] == ' ') return;
-  write_picture_comment();
+  write_picture_comment(cv);
   // The data is written whatever the size words say: many writers give only the
   // displayed size (\picwgoal), and the bytes are the picture all the same.
-  if (picture_file != nullptr) write_decoded_bytes(text, picture_file);
+  if (picture_file != nullptr) write_decoded_bytes(cv, text, picture_file);
 }
 
-void write_picture_bytes(const char* bytes, std::size_t length, std::FILE*& picture_file) {
+void write_picture_bytes(Conversion& cv, const char* bytes, std::size_t length, std::FILE*& picture_file) {
   REQUIRE_PARAM(bytes, "convert");
-  if (picture_file == nullptr && !opt_nopict) picture_file = open_picture_file();
-  write_picture_comment();
+  if (picture_file == nullptr && !cv.opt.nopict) picture_file = open_picture_file(cv);
+  write_picture_comment(cv);
   if (picture_file != nullptr)
-    write_picture_file_bytes(reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
+    write_picture_file_bytes(cv, reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
 }
 
-void finish_picture(std::FILE*& picture_file) {
+void finish_picture(Conversion& cv, std::FILE*& picture_file) {
   if (picture_file == nullptr) return;
-  ConversionState& s = conversion_state;
+  ConversionState& s = cv.state;
   if (s.picture_is_dib)
-    write_bmp_file_header(picture_file);
+    write_bmp_file_header(cv, picture_file);
   std::fclose(picture_file);
   picture_file = nullptr;
-  paragraph_content();
+  paragraph_content(cv);
   PictureGeometry geometry = s.picture_geometry;
   geometry.width = s.picture_width;
   geometry.height = s.picture_height;
-  show_picture(s.picture_file_name, picture_format(s.picture_kind), geometry);
+  show_picture(cv, s.picture_file_name, picture_format(s.picture_kind), geometry);
 }
 
 MIVRA_HANDLER(handle_pict) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  ConversionState& s = conversion_state;
+  ConversionState& s = cv.state;
   s.in_picture = true;
   s.picture_width = 0;
   s.picture_height = 0;
@@ -221,7 +223,7 @@ MIVRA_HANDLER(handle_pict) {
 
 MIVRA_HANDLER(handle_wmetafile) {
   (void)w, (void)alignment;
-  ConversionState& s = conversion_state;
+  ConversionState& s = cv.state;
   s.picture_kind = kind_wmf;
   if (s.in_picture && has_param) s.wmf_mapping_name = wmf_mapping_mode_name(param);
   return HandlerResult::go_on;
@@ -229,101 +231,101 @@ MIVRA_HANDLER(handle_wmetafile) {
 
 MIVRA_HANDLER(handle_macpict) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  conversion_state.picture_kind = kind_pict;
+  cv.state.picture_kind = kind_pict;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pnmetafile) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  conversion_state.picture_kind = kind_pmm;
+  cv.state.picture_kind = kind_pmm;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_jpegblip) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  conversion_state.picture_kind = kind_jpg;
+  cv.state.picture_kind = kind_jpg;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pngblip) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  conversion_state.picture_kind = kind_png;
+  cv.state.picture_kind = kind_png;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_emfblip) {
-  conversion_state.picture_kind = kind_emf;
+  cv.state.picture_kind = kind_emf;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_dibitmap) {
-  conversion_state.picture_kind = kind_dib;
+  cv.state.picture_kind = kind_dib;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_picw) {
   (void)w, (void)alignment;
-  if (conversion_state.in_picture && has_param) conversion_state.picture_width = param;
+  if (cv.state.in_picture && has_param) cv.state.picture_width = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pich) {
   (void)w, (void)alignment;
-  if (conversion_state.in_picture && has_param) conversion_state.picture_height = param;
+  if (cv.state.in_picture && has_param) cv.state.picture_height = param;
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_wbmbitspixel) {
   (void)w, (void)alignment;
-  if (conversion_state.in_picture && has_param) conversion_state.picture_depth = param;
+  if (cv.state.in_picture && has_param) cv.state.picture_depth = param;
   return HandlerResult::go_on;
 }
 
 namespace {
 
 // A size word of the picture being read.
-void set_geometry(std::int32_t PictureGeometry::*field, bool has_param, std::int32_t param) {
-  if (conversion_state.in_picture && has_param) conversion_state.picture_geometry.*field = param;
+void set_geometry(Conversion& cv, std::int32_t PictureGeometry::*field, bool has_param, std::int32_t param) {
+  if (cv.state.in_picture && has_param) cv.state.picture_geometry.*field = param;
 }
 
 }  // namespace
 
 MIVRA_HANDLER(handle_picwgoal) {
-  set_geometry(&PictureGeometry::goal_width, has_param, param);
+  set_geometry(cv, &PictureGeometry::goal_width, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_pichgoal) {
-  set_geometry(&PictureGeometry::goal_height, has_param, param);
+  set_geometry(cv, &PictureGeometry::goal_height, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_picscalex) {
-  set_geometry(&PictureGeometry::scale_x, has_param, param);
+  set_geometry(cv, &PictureGeometry::scale_x, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_picscaley) {
-  set_geometry(&PictureGeometry::scale_y, has_param, param);
+  set_geometry(cv, &PictureGeometry::scale_y, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_piccropl) {
-  set_geometry(&PictureGeometry::crop_left, has_param, param);
+  set_geometry(cv, &PictureGeometry::crop_left, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_piccropr) {
-  set_geometry(&PictureGeometry::crop_right, has_param, param);
+  set_geometry(cv, &PictureGeometry::crop_right, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_piccropt) {
-  set_geometry(&PictureGeometry::crop_top, has_param, param);
+  set_geometry(cv, &PictureGeometry::crop_top, has_param, param);
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_piccropb) {
-  set_geometry(&PictureGeometry::crop_bottom, has_param, param);
+  set_geometry(cv, &PictureGeometry::crop_bottom, has_param, param);
   return HandlerResult::go_on;
 }

@@ -1,6 +1,8 @@
 // Picture files: names, exclusive creation and relative links.
 #include "convert/picture_file.h"
 
+#include "convert/conversion.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,23 +53,23 @@ std::vector<std::string> components(const std::string& path) {
 // The output file that pictures go beside: the -o file, unless that is a device, a FIFO
 // or a terminal (which has no folder of documents), when they go where they go for
 // standard output.
-const char* picture_output_file() {
-  if (opt_output_file == nullptr) return nullptr;
+const char* picture_output_file(Conversion& cv) {
+  if (cv.opt.output_file.empty()) return nullptr;
   struct stat info;
-  if (stat(opt_output_file, &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
-  return opt_output_file;
+  if (stat(cv.opt.output_file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return nullptr;
+  return cv.opt.output_file.c_str();
 }
 
 }  // namespace
 
-std::string picture_prefix() {
-  if (opt_picture_prefix != nullptr && opt_picture_prefix[0] != '\0') {
-    std::string prefix = opt_picture_prefix;
+std::string picture_prefix(Conversion& cv) {
+  if (!cv.opt.picture_prefix.empty()) {
+    std::string prefix = cv.opt.picture_prefix;
     if (prefix.back() == '/') return prefix + "pict";
     if (is_directory(prefix)) return prefix + "/pict";
     return prefix;
   }
-  if (const char* output = picture_output_file(); output != nullptr)
+  if (const char* output = picture_output_file(cv); output != nullptr)
     return folder_of(output) + "pict";
   return "pict";
 }
@@ -90,11 +92,11 @@ std::FILE* create_picture_file(const std::string& prefix, std::int32_t& number,
   return nullptr;
 }
 
-std::string picture_link(const std::string& path) {
-  if (!path.empty() && path[0] == '/' && opt_picture_prefix != nullptr &&
-      opt_picture_prefix[0] == '/')
+std::string picture_link(Conversion& cv, const std::string& path) {
+  if (!path.empty() && path[0] == '/' && !cv.opt.picture_prefix.empty() &&
+      cv.opt.picture_prefix[0] == '/')
     return path;
-  const char* output = picture_output_file();
+  const char* output = picture_output_file(cv);
   std::string from = canonical_folder(output != nullptr ? folder_of(output) : "");
   std::string to = canonical_folder(folder_of(path));
   if (from.empty() || to.empty()) return path;

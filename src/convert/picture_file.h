@@ -2,6 +2,8 @@
 // that names them from the output.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -9,7 +11,7 @@
 // The folder and name prefix of picture files: the picture option when given (a folder,
 // or a name ending in "/", means "pict" in that folder), otherwise "pict" beside the
 // output file, or in the working directory for standard output.
-std::string picture_prefix();
+std::string picture_prefix(Conversion& cv);
 
 // Creates the first picture file prefix + number + "." + extension, from number on, that
 // does not exist yet; number is left past the name used. Returns the open file and sets
@@ -20,4 +22,4 @@ std::FILE* create_picture_file(const std::string& prefix, std::int32_t& number,
 // How the output names a picture file at path: relative to the output file's folder (to
 // the working directory for standard output); absolute when the picture option gave an
 // absolute prefix.
-std::string picture_link(const std::string& path);
+std::string picture_link(Conversion& cv, const std::string& path);

@@ -1,6 +1,8 @@
 // Pictures in the output: metafiles converted for viewers, sizes, placeholders.
 #include "convert/picture_show.h"
 
+#include "convert/conversion.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,7 +42,12 @@ struct ConversionRecord {
   std::string pdf_converter;
 };
 
-ConversionRecord record;
+struct PictureShowState : FileState {
+  static constexpr StateSlot slot = StateSlot::picture_show;
+  ConversionRecord record;
+};
+
+PictureShowState& S(Conversion& cv) { return state_of<PictureShowState>(cv); }
 
 std::string extension_of(const std::string& path) {
   std::size_t dot = path.rfind('.');
@@ -56,9 +63,9 @@ std::string stem_of(const std::string& path) {
 
 // Whether the personality's image_formats lists the extension (any personality shows
 // every format when it lists none).
-bool output_shows(const std::string& extension) {
-  if (!tag_is_set(tag_image_formats)) return true;
-  const std::string list = current_personality->tags[tag_image_formats];
+bool output_shows(Conversion& cv, const std::string& extension) {
+  if (!tag_is_set(cv.output, tag_image_formats)) return true;
+  const std::string list = cv.personality->tags[tag_image_formats];
   std::size_t at = 0;
   while (at < list.size()) {
     std::size_t end = list.find_first_of(" ,", at);
@@ -124,17 +131,17 @@ bool draw_metafile(const void* context, std::string& svg) {
                                            : emf_to_svg(data, job->bytes->size(), svg);
 }
 
-bool within_budget() {
-  if (record.seconds_used < kSecondsPerRun) return true;
-  if (!record.budget_reported) {
-    report_warning("metafile conversion took too long; the remaining metafiles are linked as they are");
-    record.budget_reported = true;
+bool within_budget(Conversion& cv) {
+  if (S(cv).record.seconds_used < kSecondsPerRun) return true;
+  if (!S(cv).record.budget_reported) {
+    report_warning(cv.messages, "metafile conversion took too long; the remaining metafiles are linked as they are");
+    S(cv).record.budget_reported = true;
   }
   return false;
 }
 
 // The metafile drawn as SVG in a child process; empty when it cannot be.
-std::string metafile_svg(const std::string& path, PictureFormat format) {
+std::string metafile_svg(Conversion& cv, const std::string& path, PictureFormat format) {
   std::string bytes;
   if (!read_file(path, bytes) || bytes.empty()) return {};
   IsolationLimits limits;
@@ -145,20 +152,20 @@ std::string metafile_svg(const std::string& path, PictureFormat format) {
   std::string svg;
   auto start = std::chrono::steady_clock::now();
   bool ok = run_isolated(draw_metafile, &job, limits, svg);
-  record.seconds_used +=
+  S(cv).record.seconds_used +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return ok ? svg : std::string();
 }
 
-void warn_unconverted(const std::string& path, const char* target, const char* instead) {
+void warn_unconverted(Conversion& cv, const std::string& path, const char* target, const char* instead) {
   std::string message = "picture '" + path + "' could not be converted to " + target + "; " + instead;
-  report_warning(message.c_str());
+  report_warning(cv.messages, message.c_str());
 }
 
 // Writes the framed SVG beside the original; the SVG's path, or "" (warned) on failure.
-std::string write_svg(const std::string& path, PictureFormat format, const PictureGeometry& geometry,
+std::string write_svg(Conversion& cv, const std::string& path, PictureFormat format, const PictureGeometry& geometry,
                       DisplayBox& box, bool& sized) {
-  std::string svg = metafile_svg(path, format);
+  std::string svg = metafile_svg(cv, path, format);
   std::string framed;
   SvgSize own;
   bool ok = !svg.empty() && frame_svg(svg, 0, 0, framed, own);
@@ -166,7 +173,7 @@ std::string write_svg(const std::string& path, PictureFormat format, const Pictu
     sized = picture_display_box(geometry, true, std::lround(own.width), std::lround(own.height), box);
   if (ok && sized) ok = frame_svg(svg, box.image_width, box.image_height, framed, own);
   if (!ok) {
-    warn_unconverted(path, "SVG", "the original is linked");
+    warn_unconverted(cv, path, "SVG", "the original is linked");
     return {};
   }
   int fd = -1;
@@ -175,35 +182,35 @@ std::string write_svg(const std::string& path, PictureFormat format, const Pictu
   if (fd >= 0 && close(fd) != 0) written = false;
   if (!written) {
     if (!svg_path.empty()) unlink(svg_path.c_str());
-    warn_unconverted(path, "SVG", "the original is linked");
+    warn_unconverted(cv, path, "SVG", "the original is linked");
     return {};
   }
   return svg_path;
 }
 
 // A PDF of the SVG through rsvg-convert when it is installed; "" when not made.
-std::string write_pdf(const std::string& svg_path) {
-  if (!record.pdf_converter_checked) {
-    record.pdf_converter = find_program("rsvg-convert");
-    record.pdf_converter_checked = true;
+std::string write_pdf(Conversion& cv, const std::string& svg_path) {
+  if (!S(cv).record.pdf_converter_checked) {
+    S(cv).record.pdf_converter = find_program("rsvg-convert");
+    S(cv).record.pdf_converter_checked = true;
   }
-  if (record.pdf_converter.empty() || !within_budget()) return {};
+  if (S(cv).record.pdf_converter.empty() || !within_budget(cv)) return {};
   int fd = -1;
   std::string pdf_path = create_companion(stem_of(svg_path), "pdf", fd);
   if (fd < 0) return {};
   close(fd);
-  const char* argv[] = {record.pdf_converter.c_str(), "--format=pdf", "--output",
+  const char* argv[] = {S(cv).record.pdf_converter.c_str(), "--format=pdf", "--output",
                         pdf_path.c_str(), svg_path.c_str(), nullptr};
   IsolationLimits limits;
   limits.seconds = kSecondsPerPicture;
   auto start = std::chrono::steady_clock::now();
   bool ok = run_program_isolated(argv, limits);
-  record.seconds_used +=
+  S(cv).record.seconds_used +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   struct stat info;
   if (!ok || stat(pdf_path.c_str(), &info) != 0 || info.st_size == 0) {
     unlink(pdf_path.c_str());
-    warn_unconverted(svg_path, "PDF", "it is named, not included");
+    warn_unconverted(cv, svg_path, "PDF", "it is named, not included");
     return {};
   }
   return pdf_path;
@@ -215,10 +222,10 @@ std::string number(long value) { return std::to_string(value); }
 // and - . _ ~ / percent-encoded, and no character map, so that it stands unchanged in
 // markup (an html <img> in Markdown, where the map's backslashes would stay) and in
 // LaTeX's \includegraphics.
-std::string plain_link(const std::string& path) {
+std::string plain_link(Conversion& cv, const std::string& path) {
   static const char digits[] = "0123456789ABCDEF";
   std::string link;
-  for (unsigned char c : picture_link(path)) {
+  for (unsigned char c : picture_link(cv, path)) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.' || c == '_' || c == '~' || c == '/') {
       link += static_cast<char>(c);
@@ -232,29 +239,29 @@ std::string plain_link(const std::string& path) {
 }
 
 // The link of a personality without the size tags, escaped as link targets are.
-void write_link(const std::string& path) {
-  std::string link = escape_target(picture_link(path));
-  write_tag(tag_imagelink_begin);
-  out_text_markup(link.c_str());
-  write_tag(tag_imagelink_end);
+void write_link(Conversion& cv, const std::string& path) {
+  std::string link = escape_target(cv, picture_link(cv, path));
+  write_tag(cv.output, tag_imagelink_begin);
+  out_text_markup(cv.output, link.c_str());
+  write_tag(cv.output, tag_imagelink_end);
 }
 
-void write_picture_tags(const std::string& path, bool shown, bool sized, const DisplayBox& box,
+void write_picture_tags(Conversion& cv, const std::string& path, bool shown, bool sized, const DisplayBox& box,
                         bool own_size) {
-  const std::string link = plain_link(path);
-  if (!shown && tag_is_set(tag_image_placeholder)) {
-    write_tag(tag_image_placeholder, {link.c_str(), link.c_str()});
+  const std::string link = plain_link(cv, path);
+  if (!shown && tag_is_set(cv.output, tag_image_placeholder)) {
+    write_tag(cv.output, tag_image_placeholder, {link.c_str(), link.c_str()});
     return;
   }
   if (!sized) {
-    write_link(path);
+    write_link(cv, path);
     return;
   }
   std::string w = number(box.width), h = number(box.height);
-  if (box.cropped() && tag_is_set(tag_imagelink_cropped)) {
+  if (box.cropped() && tag_is_set(cv.output, tag_imagelink_cropped)) {
     std::string iw = number(box.image_width), ih = number(box.image_height);
     std::string left = number(box.left), top = number(box.top);
-    write_tag(tag_imagelink_cropped, {w.c_str(), h.c_str(), iw.c_str(), ih.c_str(), left.c_str(),
+    write_tag(cv.output, tag_imagelink_cropped, {w.c_str(), h.c_str(), iw.c_str(), ih.c_str(), left.c_str(),
                                       top.c_str(), link.c_str()});
     return;
   }
@@ -262,18 +269,18 @@ void write_picture_tags(const std::string& path, bool shown, bool sized, const D
     w = number(box.image_width);
     h = number(box.image_height);
   }
-  if (!own_size && tag_is_set(tag_imagelink_resized)) {
-    write_tag(tag_imagelink_resized, {w.c_str(), h.c_str(), link.c_str()});
-  } else if (tag_is_set(tag_imagelink_sized)) {
-    write_tag(tag_imagelink_sized, {w.c_str(), h.c_str(), link.c_str()});
+  if (!own_size && tag_is_set(cv.output, tag_imagelink_resized)) {
+    write_tag(cv.output, tag_imagelink_resized, {w.c_str(), h.c_str(), link.c_str()});
+  } else if (tag_is_set(cv.output, tag_imagelink_sized)) {
+    write_tag(cv.output, tag_imagelink_sized, {w.c_str(), h.c_str(), link.c_str()});
   } else {
-    write_link(path);
+    write_link(cv, path);
   }
 }
 
 }  // namespace
 
-void show_picture(const std::string& path, PictureFormat format, const PictureGeometry& geometry) {
+void show_picture(Conversion& cv, const std::string& path, PictureFormat format, const PictureGeometry& geometry) {
   const bool metafile = format != PictureFormat::bitmap;
   PixelSize file_size;
   if (!metafile) {
@@ -290,22 +297,22 @@ void show_picture(const std::string& path, PictureFormat format, const PictureGe
                   box.image_height == file_size.height;
   const bool convertible = (format == PictureFormat::wmf && wmf_svg_available()) ||
                            (format == PictureFormat::emf && emf_svg_available());
-  if (convertible && within_budget()) {
-    std::string svg_path = write_svg(path, format, geometry, box, sized);
+  if (convertible && within_budget(cv)) {
+    std::string svg_path = write_svg(cv, path, format, geometry, box, sized);
     if (!svg_path.empty()) {
       shown_path = svg_path;
       own_size = true;  // the SVG is written at the displayed size
     }
   }
-  bool shown = output_shows(extension_of(shown_path));
-  if (!shown && extension_of(shown_path) == "svg" && output_shows("pdf")) {
-    std::string pdf_path = write_pdf(shown_path);
+  bool shown = output_shows(cv, extension_of(shown_path));
+  if (!shown && extension_of(shown_path) == "svg" && output_shows(cv, "pdf")) {
+    std::string pdf_path = write_pdf(cv, shown_path);
     if (!pdf_path.empty()) {
       shown_path = pdf_path;
       shown = true;
     }
   }
-  write_picture_tags(shown_path, shown, sized, box, own_size);
+  write_picture_tags(cv, shown_path, shown, sized, box, own_size);
 }
 
-void reset_picture_conversions() { record = ConversionRecord(); }
+void reset_picture_conversions(Conversion& cv) { S(cv).record = ConversionRecord(); }

@@ -1,5 +1,7 @@
 #include "convert/scripts.h"
 
+#include "convert/conversion.h"
+
 #include <cstdint>
 
 #include "convert/page_furniture.h"
@@ -31,9 +33,14 @@ unsigned script_of(std::uint32_t code) {
   return 0;
 }
 
-std::string held;
-std::string* held_previous = nullptr;
-bool holding = false;
+struct ScriptsState : FileState {
+  static constexpr StateSlot slot = StateSlot::scripts;
+  std::string held;
+  std::string* held_previous = nullptr;
+  bool holding = false;
+};
+
+ScriptsState& S(Conversion& cv) { return state_of<ScriptsState>(cv); }
 
 }  // namespace
 
@@ -53,28 +60,28 @@ unsigned scripts_in(const std::string& text) {
   return found;
 }
 
-void scripts_hold_output() {
-  if (holding || !(tag_is_set(tag_script_cyrillic) || tag_is_set(tag_script_greek) ||
-                   tag_is_set(tag_script_cjk) || tag_is_set(tag_page_furniture_preamble) ||
-                   tag_is_set(tag_table_layout_preamble) || tag_is_set(tag_page_geometry)))
+void scripts_hold_output(Conversion& cv) {
+  if (S(cv).holding || !(tag_is_set(cv.output, tag_script_cyrillic) || tag_is_set(cv.output, tag_script_greek) ||
+                   tag_is_set(cv.output, tag_script_cjk) || tag_is_set(cv.output, tag_page_furniture_preamble) ||
+                   tag_is_set(cv.output, tag_table_layout_preamble) || tag_is_set(cv.output, tag_page_geometry)))
     return;
-  held.clear();
-  held_previous = out_divert(&held);
-  holding = true;
+  S(cv).held.clear();
+  S(cv).held_previous = out_divert(cv.output, &S(cv).held);
+  S(cv).holding = true;
 }
 
-void scripts_release_output() {
-  if (!holding) return;
-  out_divert(held_previous);
-  holding = false;
-  unsigned used = scripts_in(held);
-  if (used & script_set_cyrillic) write_tag(tag_script_cyrillic);
-  if (used & script_set_greek) write_tag(tag_script_greek);
-  if (used & script_set_cjk) write_tag(tag_script_cjk);
-  if (page_furniture_written()) write_tag(tag_page_furniture_preamble);
-  if (grid_tables_written()) write_tag(tag_table_layout_preamble);
-  std::vector<std::string> page = page_geometry_arguments();
-  if (!page.empty()) write_tag_numbered(tag_page_geometry, page);
-  out_write_markup(held.data(), held.size());
-  std::string().swap(held);
+void scripts_release_output(Conversion& cv) {
+  if (!S(cv).holding) return;
+  out_divert(cv.output, S(cv).held_previous);
+  S(cv).holding = false;
+  unsigned used = scripts_in(S(cv).held);
+  if (used & script_set_cyrillic) write_tag(cv.output, tag_script_cyrillic);
+  if (used & script_set_greek) write_tag(cv.output, tag_script_greek);
+  if (used & script_set_cjk) write_tag(cv.output, tag_script_cjk);
+  if (page_furniture_written(cv)) write_tag(cv.output, tag_page_furniture_preamble);
+  if (grid_tables_written(cv)) write_tag(cv.output, tag_table_layout_preamble);
+  std::vector<std::string> page = page_geometry_arguments(cv);
+  if (!page.empty()) write_tag_numbered(cv.output, tag_page_geometry, page);
+  out_write_markup(cv.output, S(cv).held.data(), S(cv).held.size());
+  std::string().swap(S(cv).held);
 }

@@ -3,6 +3,8 @@
 // then written after the script tags of the writing systems its text uses.
 #pragma once
 
+struct Conversion;
+
 #include <string>
 
 enum ScriptSet : unsigned {
@@ -15,6 +17,6 @@ enum ScriptSet : unsigned {
 unsigned scripts_in(const std::string& text);
 
 // Begins holding the output back when current_personality sets any script tag.
-void scripts_hold_output();
+void scripts_hold_output(Conversion& cv);
 // Writes the script tags for what the held output uses, then the held output.
-void scripts_release_output();
+void scripts_release_output(Conversion& cv);

@@ -3,6 +3,8 @@
 // before it has ended, and its columns (\colsN) enclose its content.
 #include "convert/section.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <string>
 
@@ -29,53 +31,58 @@ struct Sections {
   BlockId columns_block = 0;
 };
 
-Sections sections;
+struct SectionState : FileState {
+  static constexpr StateSlot slot = StateSlot::section;
+  Sections sections;
+};
+
+SectionState& S(Conversion& cv) { return state_of<SectionState>(cv); }
 
 constexpr int most_columns = 20;
 
 }  // namespace
 
-bool section_ends() {
-  page_furniture_section_ends();
-  if (!tag_is_set(tag_section_break)) return false;
-  close_block(sections.columns_block);
-  sections.columns_block = 0;
-  sections.pending_break = true;
+bool section_ends(Conversion& cv) {
+  page_furniture_section_ends(cv);
+  if (!tag_is_set(cv.output, tag_section_break)) return false;
+  close_block(cv, S(cv).sections.columns_block);
+  S(cv).sections.columns_block = 0;
+  S(cv).sections.pending_break = true;
   return true;
 }
 
-void section_settle() {
-  if (sections.pending_break) {
-    sections.pending_break = false;
-    if (table_open()) return;  // a table that goes on across the break holds no break
-    if (sections.current.kind == Break::page)
-      write_block_tag(tag_section_break);
-    else if (sections.current.kind == Break::column)
-      write_block_tag(tag_column_break);
+void section_settle(Conversion& cv) {
+  if (S(cv).sections.pending_break) {
+    S(cv).sections.pending_break = false;
+    if (table_open(cv)) return;  // a table that goes on across the break holds no break
+    if (S(cv).sections.current.kind == Break::page)
+      write_block_tag(cv, tag_section_break);
+    else if (S(cv).sections.current.kind == Break::column)
+      write_block_tag(cv, tag_column_break);
   }
-  if (sections.current.columns > 1 && !block_is_open(sections.columns_block) &&
-      tag_is_set(tag_section_columns_begin)) {
-    std::string count = std::to_string(sections.current.columns);
-    sections.columns_block =
-        open_block(tag_section_columns_begin, tag_section_columns_end, {count.c_str()});
+  if (S(cv).sections.current.columns > 1 && !block_is_open(cv, S(cv).sections.columns_block) &&
+      tag_is_set(cv.output, tag_section_columns_begin)) {
+    std::string count = std::to_string(S(cv).sections.current.columns);
+    S(cv).sections.columns_block =
+        open_block(cv, tag_section_columns_begin, tag_section_columns_end, {count.c_str()});
   }
 }
 
-void section_reset() { sections = Sections{}; }
+void section_reset(Conversion& cv) { S(cv).sections = Sections{}; }
 
-std::uint64_t section_block() {
-  return block_is_open(sections.columns_block) ? sections.columns_block : 0;
+std::uint64_t section_block(Conversion& cv) {
+  return block_is_open(cv, S(cv).sections.columns_block) ? S(cv).sections.columns_block : 0;
 }
 
 MIVRA_HANDLER(handle_sectd) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  sections.current = Section{};
+  S(cv).sections.current = Section{};
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_cols) {
   (void)w, (void)alignment;
-  if (has_param) sections.current.columns = param < 1 ? 1 : param > most_columns ? most_columns : param;
+  if (has_param) S(cv).sections.current.columns = param < 1 ? 1 : param > most_columns ? most_columns : param;
   return HandlerResult::go_on;
 }
 
@@ -84,20 +91,20 @@ MIVRA_HANDLER(handle_section_break_kind) {
   (void)alignment, (void)has_param, (void)param;
   const char* text = word_text(w);
   if (std::strcmp(text, "\\sbknone") == 0)
-    sections.current.kind = Break::none;
+    S(cv).sections.current.kind = Break::none;
   else if (std::strcmp(text, "\\sbkcol") == 0)
-    sections.current.kind = Break::column;
+    S(cv).sections.current.kind = Break::column;
   else
-    sections.current.kind = Break::page;
+    S(cv).sections.current.kind = Break::page;
   return HandlerResult::go_on;
 }
 
 // \column: a column break inside the section.
 MIVRA_HANDLER(handle_column) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  if (!tag_is_set(tag_column_break) || structure_in_note()) return HandlerResult::go_on;
-  block_close();
-  settle_table_structure();
-  write_block_tag(tag_column_break);
+  if (!tag_is_set(cv.output, tag_column_break) || structure_in_note(cv)) return HandlerResult::go_on;
+  block_close(cv);
+  settle_table_structure(cv);
+  write_block_tag(cv, tag_column_break);
   return HandlerResult::go_on;
 }

@@ -3,6 +3,8 @@
 #include <unordered_set>
 
 #include "convert/handlers.h"
+
+#include "convert/conversion.h"
 #include "personality/output.h"
 #include "reader/word.h"
 
@@ -67,7 +69,7 @@ bool instance_has_content(const Word* instance) {
 void note_shape(const Word* w) {
   const Word* instance = nullptr;
   const Word* result = nullptr;
-  for (const Word* v = w != nullptr ? w->next : nullptr; v != nullptr; v = v->next) {
+  for (const Word* v = w != nullptr ? static_cast<const Word*>(w->next) : nullptr; v != nullptr; v = v->next) {
     if (v->child == nullptr) continue;
     const Word* head = group_head(v);
     if (head == nullptr) continue;
@@ -83,7 +85,7 @@ void note_shape(const Word* w) {
 
 MIVRA_HANDLER(handle_shape) {
   note_shape(w);
-  write_comment("Drawn Shape (ignored--not implemented yet)");
+  write_comment(cv.output, "Drawn Shape (ignored--not implemented yet)");
   return HandlerResult::go_on;
 }
 

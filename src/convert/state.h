@@ -1,6 +1,8 @@
 // The process-wide state of the conversion engine.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -49,13 +51,8 @@ struct ConversionState {
   std::unordered_set<std::string> anchors_written;  // escaped names: each is written once
 };
 
-extern ConversionState conversion_state;
-
 // Adds to line_length with explicit wrap-around (a line may exceed 2^31 characters).
-inline void add_line_length(std::uint64_t count) {
-  conversion_state.line_length = static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(conversion_state.line_length) + static_cast<std::uint32_t>(count));
+inline void add_line_length(ConversionState& state, std::uint64_t count) {
+  state.line_length = static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(state.line_length) + static_cast<std::uint32_t>(count));
 }
-
-// Puts the engine back in its start state (for a second document in one process).
-void reset_conversion_state();

@@ -2,6 +2,8 @@
 // heading when its name is "heading N" in any letter case, or when it has an outline level.
 #include "convert/stylesheet.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <string>
 #include <unordered_map>
@@ -15,8 +17,13 @@
 
 namespace {
 
-std::unordered_map<std::int32_t, int> heading_levels;  // only the styles that are headings
-std::unordered_map<std::int32_t, StyleLook> looks;     // every paragraph style
+struct StylesheetState : FileState {
+  static constexpr StateSlot slot = StateSlot::stylesheet;
+  std::unordered_map<std::int32_t, int> heading_levels;  // only the styles that are headings
+  std::unordered_map<std::int32_t, StyleLook> looks;     // every paragraph style
+};
+
+StylesheetState& S(Conversion& cv) { return state_of<StylesheetState>(cv); }
 
 constexpr int deepest_heading = 6;
 
@@ -37,7 +44,7 @@ int level_from_name(const std::string& name) {
 
 // One style group: {\sN ... name;} or {\*\csN ... name;}. Character and table styles
 // are no paragraph styles and are passed over.
-void read_style(const Word* first) {
+void read_style(Conversion& cv, const Word* first) {
   std::int32_t number = 0;
   int outline = 0;
   StyleLook look;
@@ -69,10 +76,10 @@ void read_style(const Word* first) {
       }
     }
   }
-  looks[number] = look;
+  S(cv).looks[number] = look;
   int level = level_from_name(name);
   if (level == 0) level = outline;
-  if (level >= 1 && level <= deepest_heading) heading_levels[number] = level;
+  if (level >= 1 && level <= deepest_heading) S(cv).heading_levels[number] = level;
 }
 
 }  // namespace
@@ -82,44 +89,44 @@ int outline_heading_level(std::int32_t outline_level) {
   return static_cast<int>(outline_level) + 1;
 }
 
-int style_heading_level(std::int32_t style) {
-  auto found = heading_levels.find(style);
-  return found == heading_levels.end() ? 0 : found->second;
+int style_heading_level(Conversion& cv, std::int32_t style) {
+  auto found = S(cv).heading_levels.find(style);
+  return found == S(cv).heading_levels.end() ? 0 : found->second;
 }
 
-const StyleLook* style_look(std::int32_t style) {
-  auto found = looks.find(style);
-  return found == looks.end() ? nullptr : &found->second;
+const StyleLook* style_look(Conversion& cv, std::int32_t style) {
+  auto found = S(cv).looks.find(style);
+  return found == S(cv).looks.end() ? nullptr : &found->second;
 }
 
-void write_style_rules(std::int32_t default_size) {
-  if (!tag_is_set(tag_style_sheet_begin)) return;
-  write_tag(tag_style_sheet_begin);
+void write_style_rules(Conversion& cv, std::int32_t default_size) {
+  if (!tag_is_set(cv.output, tag_style_sheet_begin)) return;
+  write_tag(cv.output, tag_style_sheet_begin);
   std::vector<std::int32_t> styles;
-  for (const auto& heading : heading_levels) styles.push_back(heading.first);
+  for (const auto& heading : S(cv).heading_levels) styles.push_back(heading.first);
   std::sort(styles.begin(), styles.end());
   for (std::int32_t style : styles) {
-    const StyleLook* look = style_look(style);
+    const StyleLook* look = style_look(cv, style);
     if (look == nullptr) continue;
     std::int32_t size = look->size > 0 ? look->size : default_size;
-    std::string rule = tag_text(tag_layout_font_size, {twips_to_points(size * 10).c_str()});
-    rule += tag_text(look->bold == 1 ? tag_layout_bold : tag_layout_not_bold);
-    if (look->italic == 1) rule += tag_text(tag_layout_italic);
-    if (look->before > 0) rule += tag_text(tag_layout_space_before, {twips_to_points(look->before).c_str()});
-    if (look->after > 0) rule += tag_text(tag_layout_space_after, {twips_to_points(look->after).c_str()});
-    write_tag(tag_style_rule, {std::to_string(style).c_str(), rule.c_str()});
+    std::string rule = tag_text(cv.output, tag_layout_font_size, {twips_to_points(size * 10).c_str()});
+    rule += tag_text(cv.output, look->bold == 1 ? tag_layout_bold : tag_layout_not_bold);
+    if (look->italic == 1) rule += tag_text(cv.output, tag_layout_italic);
+    if (look->before > 0) rule += tag_text(cv.output, tag_layout_space_before, {twips_to_points(look->before).c_str()});
+    if (look->after > 0) rule += tag_text(cv.output, tag_layout_space_after, {twips_to_points(look->after).c_str()});
+    write_tag(cv.output, tag_style_rule, {std::to_string(style).c_str(), rule.c_str()});
   }
-  write_tag(tag_style_sheet_end);
+  write_tag(cv.output, tag_style_sheet_end);
 }
 
-void stylesheet_reset() {
-  heading_levels.clear();
-  looks.clear();
+void stylesheet_reset(Conversion& cv) {
+  S(cv).heading_levels.clear();
+  S(cv).looks.clear();
 }
 
 MIVRA_HANDLER(handle_stylesheet) {
   for (const Word* v = w->next; v != nullptr; v = v->next) {
-    if (v->child != nullptr) read_style(v->child);
+    if (v->child != nullptr) read_style(cv, v->child);
   }
   return HandlerResult::skip_rest;
 }

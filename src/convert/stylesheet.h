@@ -1,10 +1,12 @@
 // The style sheet: paragraph styles by number, with what makes a style a heading.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 
 // The heading level (1 to 6) of a paragraph style, 0 when it is no heading.
-int style_heading_level(std::int32_t style);
+int style_heading_level(Conversion& cv, std::int32_t style);
 // The heading level of an outline level (\outlinelevelN: 0 is the top), 0 for none.
 int outline_heading_level(std::int32_t outline_level);
 // What a paragraph style's definition sets of the look of its text (-1: not set).
@@ -18,9 +20,9 @@ struct StyleLook {
 };
 
 // The look of a paragraph style; nullptr when the style sheet has no such style.
-const StyleLook* style_look(std::int32_t style);
+const StyleLook* style_look(Conversion& cv, std::int32_t style);
 // Writes the style sheet's rules for the headings' styles (style_sheet_begin, a
 // style_rule per heading style, style_sheet_end), when the personality sets the tags.
-void write_style_rules(std::int32_t default_size);
+void write_style_rules(Conversion& cv, std::int32_t default_size);
 // Forgets every style (a new document).
-void stylesheet_reset();
+void stylesheet_reset(Conversion& cv);

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "convert/blocks.h"
+
+#include "convert/conversion.h"
 #include "convert/block.h"
 #include "convert/convert.h"
 #include "convert/handlers.h"
@@ -42,178 +44,183 @@ struct TableLevel {
   std::unique_ptr<Capture> capture;  // null: written as it comes
 };
 
-std::vector<TableLevel> levels;  // outermost table first
+struct TableState : FileState {
+  static constexpr StateSlot slot = StateSlot::table;
+  std::vector<TableLevel> levels;  // outermost table first
+};
 
-TableLevel* level_of_block(BlockId TableLevel::*which, BlockId id) {
-  for (std::size_t i = levels.size(); i-- > 0;)
-    if (levels[i].*which == id) return &levels[i];
+TableState& S(Conversion& cv) { return state_of<TableState>(cv); }
+
+TableLevel* level_of_block(Conversion& cv, BlockId TableLevel::*which, BlockId id) {
+  for (std::size_t i = S(cv).levels.size(); i-- > 0;)
+    if (S(cv).levels[i].*which == id) return &S(cv).levels[i];
   return nullptr;
 }
 
-std::size_t captured_size(TableLevel::Capture& c) {
-  out_flush();
+std::size_t captured_size(Conversion& cv, TableLevel::Capture& c) {
+  out_flush(cv.output);
   return c.text.size();
 }
 
-void captured_cell_ended(BlockId id) {
-  TableLevel* level = level_of_block(&TableLevel::cell, id);
+void captured_cell_ended(Conversion& cv, BlockId id) {
+  TableLevel* level = level_of_block(cv, &TableLevel::cell, id);
   if (level == nullptr || !level->capture) return;
   TableLevel::Capture& c = *level->capture;
-  c.row.cells.push_back({c.cell_begin, captured_size(c)});
+  c.row.cells.push_back({c.cell_begin, captured_size(cv, c)});
 }
 
-void captured_row_ended(BlockId id) {
-  TableLevel* level = level_of_block(&TableLevel::row, id);
+void captured_row_ended(Conversion& cv, BlockId id) {
+  TableLevel* level = level_of_block(cv, &TableLevel::row, id);
   if (level == nullptr || !level->capture) return;
   TableLevel::Capture& c = *level->capture;
-  auto depth = static_cast<int>(level - levels.data()) + 1;
-  c.row.def = row_definition(depth);
+  auto depth = static_cast<int>(level - S(cv).levels.data()) + 1;
+  c.row.def = row_definition(cv, depth);
   c.rows.push_back(std::move(c.row));
   c.row = CapturedRow{};
 }
 
-void captured_table_ended(BlockId id) {
-  TableLevel* level = level_of_block(&TableLevel::table, id);
+void captured_table_ended(Conversion& cv, BlockId id) {
+  TableLevel* level = level_of_block(cv, &TableLevel::table, id);
   if (level == nullptr || !level->capture) return;
   std::unique_ptr<TableLevel::Capture> c = std::move(level->capture);
-  std::string* current = out_divert(c->previous);
-  markdown_table_row(c->nested);
-  write_grid_tables(c->text, c->rows, c->nested);
+  std::string* current = out_divert(cv.output, c->previous);
+  markdown_table_row(cv.output.md, c->nested);
+  write_grid_tables(cv, c->text, c->rows, c->nested);
   // Output taken elsewhere in between (and not given back) goes back there.
-  if (current != &c->text) out_divert(current);
+  if (current != &c->text) out_divert(cv.output, current);
 }
 
-void open_table(std::size_t depth) {
-  if (!table_layout_wanted()) {
-    if (depth == 0) hold_table_begin();
-    levels.push_back({open_block(tag_table_begin, tag_table_end), 0, 0, 0, 0, nullptr});
+void open_table(Conversion& cv, std::size_t depth) {
+  if (!table_layout_wanted(cv)) {
+    if (depth == 0) hold_table_begin(cv);
+    S(cv).levels.push_back({open_block(cv, tag_table_begin, tag_table_end), 0, 0, 0, 0, nullptr});
     return;
   }
   auto capture = std::make_unique<TableLevel::Capture>();
   capture->nested = depth > 0;
-  capture->previous = out_divert(&capture->text);
-  markdown_table_row(true);  // the cells' text: a | in it would end a pipe-table cell
-  levels.push_back({open_silent_block(captured_table_ended), 0, 0, 0, 0, std::move(capture)});
+  capture->previous = out_divert(cv.output, &capture->text);
+  markdown_table_row(cv.output.md, true);  // the cells' text: a | in it would end a pipe-table cell
+  S(cv).levels.push_back({open_silent_block(cv, captured_table_ended), 0, 0, 0, 0, std::move(capture)});
 }
 
-void open_row(TableLevel& level) {
-  level.row = level.capture ? open_silent_block(captured_row_ended)
-                            : open_block(tag_table_row_begin, tag_table_row_end);
+void open_row(Conversion& cv, TableLevel& level) {
+  level.row = level.capture ? open_silent_block(cv, captured_row_ended)
+                            : open_block(cv, tag_table_row_begin, tag_table_row_end);
 }
 
-void open_cell(TableLevel& level) {
+void open_cell(Conversion& cv, TableLevel& level) {
   if (!level.capture) {
-    level.cell = open_block(tag_table_cell_begin, tag_table_cell_end);
+    level.cell = open_block(cv, tag_table_cell_begin, tag_table_cell_end);
     return;
   }
-  level.cell = open_silent_block(captured_cell_ended);
-  level.capture->cell_begin = captured_size(*level.capture);
+  level.cell = open_silent_block(cv, captured_cell_ended);
+  level.capture->cell_begin = captured_size(cv, *level.capture);
 }
 
 // Forgets the levels whose table some enclosing block has ended.
-void drop_closed_levels() {
-  while (!levels.empty() && !block_is_open(levels.back().table)) levels.pop_back();
-  if (levels.empty()) hold_table_end();
+void drop_closed_levels(Conversion& cv) {
+  while (!S(cv).levels.empty() && !block_is_open(cv, S(cv).levels.back().table)) S(cv).levels.pop_back();
+  if (S(cv).levels.empty()) hold_table_end(cv);
 }
 
 // Ends the tables nested deeper than depth.
-void close_levels_deeper_than(std::size_t depth) {
-  if (levels.size() > depth) close_block(levels[depth].table);
-  drop_closed_levels();
+void close_levels_deeper_than(Conversion& cv, std::size_t depth) {
+  if (S(cv).levels.size() > depth) close_block(cv, S(cv).levels[depth].table);
+  drop_closed_levels(cv);
 }
 
 // The rule under a table's first row, which makes it the header row (Markdown's pipe
 // tables): one table_rule_cell for each cell of the row, then table_rule_end.
 // A held table gets its rule when it ends.
-void write_header_rule(const TableLevel& level, bool held) {
-  if (held || level.capture || level.rows_ended != 0 || !tag_is_set(tag_table_rule_cell)) return;
-  for (std::int32_t i = 0; i < level.cells_in_first_row; ++i) write_tag(tag_table_rule_cell);
-  write_tag(tag_table_rule_end);
+void write_header_rule(Conversion& cv, const TableLevel& level, bool held) {
+  if (held || level.capture || level.rows_ended != 0 || !tag_is_set(cv.output, tag_table_rule_cell)) return;
+  for (std::int32_t i = 0; i < level.cells_in_first_row; ++i) write_tag(cv.output, tag_table_rule_cell);
+  write_tag(cv.output, tag_table_rule_end);
 }
 
 }  // namespace
 
-void settle_tables(int depth) {
+void settle_tables(Conversion& cv, int depth) {
   if (depth < 0) depth = 0;
   auto wanted = static_cast<std::size_t>(depth);
-  drop_closed_levels();
-  if (levels.size() > wanted) structure_close();
-  close_levels_deeper_than(wanted);
+  drop_closed_levels(cv);
+  if (S(cv).levels.size() > wanted) structure_close(cv);
+  close_levels_deeper_than(cv, wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
-    if (i == levels.size()) {
+    if (i == S(cv).levels.size()) {
       // A table stands at the body level or in the cell of the enclosing table, never in
       // a paragraph's block.
-      structure_close();
-      if (i == 0) settle_page();  // the page header, the section's break and columns first
-      close_blocks_inside(i == 0 ? section_block() : levels[i - 1].cell);
-      start_body();
-      open_table(i);
+      structure_close(cv);
+      if (i == 0) settle_page(cv);  // the page header, the section's break and columns first
+      close_blocks_inside(cv, i == 0 ? section_block(cv) : S(cv).levels[i - 1].cell);
+      start_body(cv);
+      open_table(cv, i);
     }
-    TableLevel& level = levels[i];
-    if (!block_is_open(level.row)) {
-      structure_close();
-      close_blocks_inside(level.table);
-      open_row(level);
+    TableLevel& level = S(cv).levels[i];
+    if (!block_is_open(cv, level.row)) {
+      structure_close(cv);
+      close_blocks_inside(cv, level.table);
+      open_row(cv, level);
     }
-    if (!block_is_open(level.cell)) {
-      structure_close();
-      close_blocks_inside(level.row);
-      open_cell(level);
-      if (i == 0) held_cell_opened();
+    if (!block_is_open(cv, level.cell)) {
+      structure_close(cv);
+      close_blocks_inside(cv, level.row);
+      open_cell(cv, level);
+      if (i == 0) held_cell_opened(cv);
     }
   }
 }
 
-void end_table_cell(int depth) {
+void end_table_cell(Conversion& cv, int depth) {
   if (depth < 1) depth = 1;
-  settle_tables(depth);
-  structure_close();
-  TableLevel& level = levels[static_cast<std::size_t>(depth) - 1];
-  close_block(level.cell);
+  settle_tables(cv, depth);
+  structure_close(cv);
+  TableLevel& level = S(cv).levels[static_cast<std::size_t>(depth) - 1];
+  close_block(cv, level.cell);
   if (level.rows_ended == 0 && level.cells_in_first_row < INT32_MAX) ++level.cells_in_first_row;
 }
 
-void end_table_row(int depth) {
+void end_table_row(Conversion& cv, int depth) {
   if (depth < 1) depth = 1;
-  drop_closed_levels();
+  drop_closed_levels(cv);
   auto wanted = static_cast<std::size_t>(depth);
-  if (levels.size() < wanted) {
-    if (opt_debug) write_comment("end of table row");
+  if (S(cv).levels.size() < wanted) {
+    if (cv.opt.debug) write_comment(cv.output, "end of table row");
     return;
   }
-  structure_close();
-  close_levels_deeper_than(wanted);
-  TableLevel& level = levels[wanted - 1];
-  if (!block_is_open(level.row)) return;
-  bool held = wanted == 1 && table_is_held();
+  structure_close(cv);
+  close_levels_deeper_than(cv, wanted);
+  TableLevel& level = S(cv).levels[wanted - 1];
+  if (!block_is_open(cv, level.row)) return;
+  bool held = wanted == 1 && table_is_held(cv);
   bool first_row = level.rows_ended == 0;
   if (held && first_row) {
-    close_blocks_inside(level.row);
-    held_first_row_closing();
+    close_blocks_inside(cv, level.row);
+    held_first_row_closing(cv);
   }
-  close_block(level.row);
-  if (held) held_row_ended(first_row);
-  write_header_rule(level, held);
+  close_block(cv, level.row);
+  if (held) held_row_ended(cv, first_row);
+  write_header_rule(cv, level, held);
   if (level.rows_ended < INT32_MAX) ++level.rows_ended;
 }
 
-void reset_tables() {
-  levels.clear();
-  hold_table_end();
-  reset_row_definitions();
+void reset_tables(Conversion& cv) {
+  S(cv).levels.clear();
+  hold_table_end(cv);
+  reset_row_definitions(cv);
 }
 
-bool table_open() {
-  drop_closed_levels();
-  return !levels.empty();
+bool table_open(Conversion& cv) {
+  drop_closed_levels(cv);
+  return !S(cv).levels.empty();
 }
 
-bool pipe_table_cell_open() {
-  if (!tag_is_set(tag_table_rule_cell) || !table_cell_open()) return false;
-  return table_is_held() || levels.front().capture != nullptr;
+bool pipe_table_cell_open(Conversion& cv) {
+  if (!tag_is_set(cv.output, tag_table_rule_cell) || !table_cell_open(cv)) return false;
+  return table_is_held(cv) || S(cv).levels.front().capture != nullptr;
 }
 
-bool table_cell_open() {
-  drop_closed_levels();
-  return !levels.empty() && block_is_open(levels.back().cell);
+bool table_cell_open(Conversion& cv) {
+  drop_closed_levels(cv);
+  return !S(cv).levels.empty() && block_is_open(cv, S(cv).levels.back().cell);
 }

@@ -1,5 +1,7 @@
 #include "convert/table_def.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 #include <memory>
 
@@ -18,13 +20,18 @@ struct LevelDefs {
   bool changed = true;                     // since the snapshot
 };
 
-LevelDefs levels[max_levels];
-int border_level = -1;  // the level of levels[].border
+struct TableDefState : FileState {
+  static constexpr StateSlot slot = StateSlot::table_def;
+  LevelDefs levels[max_levels];
+  int border_level = -1;  // the level of levels[].border
+};
 
-LevelDefs& level_of(int depth) {
+TableDefState& S(Conversion& cv) { return state_of<TableDefState>(cv); }
+
+LevelDefs& level_of(Conversion& cv, int depth) {
   if (depth < 1) depth = 1;
   if (depth > max_levels) depth = max_levels;
-  return levels[depth - 1];
+  return S(cv).levels[depth - 1];
 }
 
 bool is(const char* name, const char* word) { return std::strcmp(name, word) == 0; }
@@ -59,11 +66,11 @@ bool border_kind_word(const char* kind, BorderKind& out) {
   return false;
 }
 
-void start_border(LevelDefs& level, int depth, Border& border) {
+void start_border(Conversion& cv, LevelDefs& level, int depth, Border& border) {
   border = Border{};
   border.set = true;
   level.border = &border;
-  border_level = depth;
+  S(cv).border_level = depth;
 }
 
 int side_of(char c) {
@@ -112,17 +119,17 @@ const NamedWord* find_word(const char* name) {
 }
 
 // A border word: \clbrdrX and \trbrdrX start the border of side X.
-bool border_start_word(LevelDefs& level, int depth, const char* name) {
+bool border_start_word(Conversion& cv, LevelDefs& level, int depth, const char* name) {
   bool cell = std::strncmp(name, "clbrdr", 6) == 0;
   if (!cell && std::strncmp(name, "trbrdr", 6) != 0) return false;
   int side = name[6] != '\0' && name[7] == '\0' ? side_of(name[6]) : -1;
   if (side < 0 || (cell && side > side_right)) return false;
-  start_border(level, depth, cell ? level.pending.sides[side] : level.row.sides[side]);
+  start_border(cv, level, depth, cell ? level.pending.sides[side] : level.row.sides[side]);
   return true;
 }
 
-bool table_word(LevelDefs& level, int depth, const char* name, std::int32_t param) {
-  if (border_start_word(level, depth, name)) return true;
+bool table_word(Conversion& cv, LevelDefs& level, int depth, const char* name, std::int32_t param) {
+  if (border_start_word(cv, level, depth, name)) return true;
   const NamedWord* found = find_word(name);
   if (found == nullptr) return false;
   CellDef& cell = level.pending;
@@ -160,9 +167,9 @@ bool table_word(LevelDefs& level, int depth, const char* name, std::int32_t para
   return true;
 }
 
-void border_word(const char* name, std::int32_t param) {
-  if (border_level < 0) return;
-  Border* border = level_of(border_level).border;
+void border_word(Conversion& cv, const char* name, std::int32_t param) {
+  if (S(cv).border_level < 0) return;
+  Border* border = level_of(cv, S(cv).border_level).border;
   if (border == nullptr) return;
   BorderKind kind;
   if (is(name, "brdrw")) {
@@ -175,31 +182,31 @@ void border_word(const char* name, std::int32_t param) {
   } else if (is(name, "brdrt") || is(name, "brdrb") || is(name, "brdrl") || is(name, "brdrr") ||
              is(name, "brdrbar") || is(name, "brdrbtw")) {
     // A paragraph's border: the words after it describe that border, not a cell's.
-    level_of(border_level).border = nullptr;
+    level_of(cv, S(cv).border_level).border = nullptr;
   }
 }
 
-bool definition_word(const char* name, std::int32_t param, int depth) {
+bool definition_word(Conversion& cv, const char* name, std::int32_t param, int depth) {
   switch (name[0]) {
     case 'c':
       if (is(name, "chbrdr")) {
-        if (border_level >= 0) level_of(border_level).border = nullptr;
+        if (S(cv).border_level >= 0) level_of(cv, S(cv).border_level).border = nullptr;
         return false;
       }
-      return table_word(level_of(depth), depth, name, param);
+      return table_word(cv, level_of(cv, depth), depth, name, param);
     case 't':
-      return table_word(level_of(depth), depth, name, param);
+      return table_word(cv, level_of(cv, depth), depth, name, param);
     case 'b':
       if (std::strncmp(name, "brdr", 4) == 0) {
-        border_word(name, param);
+        border_word(cv, name, param);
         return true;
       }
-      if (is(name, "box") && border_level >= 0) level_of(border_level).border = nullptr;
+      if (is(name, "box") && S(cv).border_level >= 0) level_of(cv, S(cv).border_level).border = nullptr;
       return false;
     case 'p':
       // Page borders (\pgbrdrt ...) describe no cell.
-      if (std::strncmp(name, "pgbrdr", 6) == 0 && border_level >= 0)
-        level_of(border_level).border = nullptr;
+      if (std::strncmp(name, "pgbrdr", 6) == 0 && S(cv).border_level >= 0)
+        level_of(cv, S(cv).border_level).border = nullptr;
       return false;
     default:
       return false;
@@ -208,8 +215,8 @@ bool definition_word(const char* name, std::int32_t param, int depth) {
 
 }  // namespace
 
-std::shared_ptr<const RowDef> row_definition(int depth) {
-  LevelDefs& level = level_of(depth);
+std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth) {
+  LevelDefs& level = level_of(cv, depth);
   if (level.changed || !level.snapshot) {
     level.snapshot = std::make_shared<const RowDef>(level.row);
     level.changed = false;
@@ -217,20 +224,20 @@ std::shared_ptr<const RowDef> row_definition(int depth) {
   return level.snapshot;
 }
 
-void reset_row_definitions() {
-  for (LevelDefs& level : levels) level = LevelDefs{};
-  border_level = -1;
+void reset_row_definitions(Conversion& cv) {
+  for (LevelDefs& level : S(cv).levels) level = LevelDefs{};
+  S(cv).border_level = -1;
 }
 
-bool row_definition_word(const char* name, bool has_param, std::int32_t param, int depth,
+bool row_definition_word(Conversion& cv, const char* name, bool has_param, std::int32_t param, int depth,
                          bool in_nested_props) {
   if (!has_param) param = 0;
   // Nested tables keep their definitions in their properties group; every other
   // definition is the top level's.
   depth = in_nested_props ? (depth < 2 ? 2 : depth) : 1;
-  bool taken = definition_word(name, param, depth);
-  if (taken) level_of(depth).changed = true;
-  if (taken && border_level >= 0) level_of(border_level).changed = true;
+  bool taken = definition_word(cv, name, param, depth);
+  if (taken) level_of(cv, depth).changed = true;
+  if (taken && S(cv).border_level >= 0) level_of(cv, S(cv).border_level).changed = true;
   return taken;
 }
 

@@ -4,6 +4,8 @@
 // effect when it ends.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -47,11 +49,11 @@ struct RowDef {
 
 // The definition rows of that nesting level (1: top level) end with.
 // A shared copy: rows that end with the same definition share one.
-std::shared_ptr<const RowDef> row_definition(int depth);
-void reset_row_definitions();
+std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth);
+void reset_row_definitions(Conversion& cv);
 
 // A control word of a row definition, with its parameter; false when it is none.
 // depth: the nesting level of the table paragraphs around it; in_nested_props: inside
 // the nested-table properties group, whose definitions are of a nested table.
-bool row_definition_word(const char* name, bool has_param, std::int32_t param, int depth,
+bool row_definition_word(Conversion& cv, const char* name, bool has_param, std::int32_t param, int depth,
                          bool in_nested_props);

@@ -1,5 +1,7 @@
 #include "convert/table_grid.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <climits>
 

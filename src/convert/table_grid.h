@@ -6,6 +6,8 @@
 // table of their own.
 #pragma once
 
+struct Conversion;
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,7 @@
 #include "convert/table_hold.h"
 
+#include "convert/conversion.h"
+
 #include <cstddef>
 #include <string>
 
@@ -20,64 +22,69 @@ struct HeldTable {
   std::int32_t widest = 0;
 };
 
-HeldTable held;
+struct TableHoldState : FileState {
+  static constexpr StateSlot slot = StateSlot::table_hold;
+  HeldTable held;
+};
 
-void write_held(std::size_t from, std::size_t to) {
-  if (to > from) out_write_markup(held.text.data() + from, to - from);
+TableHoldState& S(Conversion& cv) { return state_of<TableHoldState>(cv); }
+
+void write_held(Conversion& cv, std::size_t from, std::size_t to) {
+  if (to > from) out_write_markup(cv.output, S(cv).held.text.data() + from, to - from);
 }
 
 }  // namespace
 
-void hold_table_begin() {
-  if (held.active || !tag_is_set(tag_table_rule_cell)) return;
-  held = HeldTable{};
-  held.active = true;
-  held.previous = out_divert(&held.text);
+void hold_table_begin(Conversion& cv) {
+  if (S(cv).held.active || !tag_is_set(cv.output, tag_table_rule_cell)) return;
+  S(cv).held = HeldTable{};
+  S(cv).held.active = true;
+  S(cv).held.previous = out_divert(cv.output, &S(cv).held.text);
 }
 
-bool table_is_held() { return held.active; }
+bool table_is_held(Conversion& cv) { return S(cv).held.active; }
 
-void held_cell_opened() {
-  if (!held.active) return;
-  if (held.cells_in_row < INT32_MAX) ++held.cells_in_row;
-  if (held.cells_in_row > held.widest) held.widest = held.cells_in_row;
+void held_cell_opened(Conversion& cv) {
+  if (!S(cv).held.active) return;
+  if (S(cv).held.cells_in_row < INT32_MAX) ++S(cv).held.cells_in_row;
+  if (S(cv).held.cells_in_row > S(cv).held.widest) S(cv).held.widest = S(cv).held.cells_in_row;
 }
 
-void held_first_row_closing() {
-  if (!held.active) return;
-  out_flush();
-  held.header_cells_end = held.text.size();
-  held.header_cells = held.cells_in_row;
+void held_first_row_closing(Conversion& cv) {
+  if (!S(cv).held.active) return;
+  out_flush(cv.output);
+  S(cv).held.header_cells_end = S(cv).held.text.size();
+  S(cv).held.header_cells = S(cv).held.cells_in_row;
 }
 
-void held_row_ended(bool first_row) {
-  if (!held.active) return;
+void held_row_ended(Conversion& cv, bool first_row) {
+  if (!S(cv).held.active) return;
   if (first_row) {
-    out_flush();
-    held.header_end = held.text.size();
+    out_flush(cv.output);
+    S(cv).held.header_end = S(cv).held.text.size();
   }
-  held.cells_in_row = 0;
+  S(cv).held.cells_in_row = 0;
 }
 
-void hold_table_end() {
-  if (!held.active) return;
-  held.active = false;
+void hold_table_end(Conversion& cv) {
+  if (!S(cv).held.active) return;
+  S(cv).held.active = false;
   // Output that was taken elsewhere in between (and not given back) is given back after.
-  std::string* current = out_divert(held.previous);
-  std::size_t size = held.text.size();
-  if (held.header_end == unset || held.header_cells_end > held.header_end) {
-    write_held(0, size);
+  std::string* current = out_divert(cv.output, S(cv).held.previous);
+  std::size_t size = S(cv).held.text.size();
+  if (S(cv).held.header_end == unset || S(cv).held.header_cells_end > S(cv).held.header_end) {
+    write_held(cv, 0, size);
   } else {
-    write_held(0, held.header_cells_end);
-    for (std::int32_t i = held.header_cells; i < held.widest; ++i) {
-      write_tag(tag_table_cell_begin);
-      write_tag(tag_table_cell_end);
+    write_held(cv, 0, S(cv).held.header_cells_end);
+    for (std::int32_t i = S(cv).held.header_cells; i < S(cv).held.widest; ++i) {
+      write_tag(cv.output, tag_table_cell_begin);
+      write_tag(cv.output, tag_table_cell_end);
     }
-    write_held(held.header_cells_end, held.header_end);
-    for (std::int32_t i = 0; i < held.widest; ++i) write_tag(tag_table_rule_cell);
-    write_tag(tag_table_rule_end);
-    write_held(held.header_end, size);
+    write_held(cv, S(cv).held.header_cells_end, S(cv).held.header_end);
+    for (std::int32_t i = 0; i < S(cv).held.widest; ++i) write_tag(cv.output, tag_table_rule_cell);
+    write_tag(cv.output, tag_table_rule_end);
+    write_held(cv, S(cv).held.header_end, size);
   }
-  if (current != &held.text) out_divert(current);
-  held = HeldTable{};
+  if (current != &S(cv).held.text) out_divert(cv.output, current);
+  S(cv).held = HeldTable{};
 }

@@ -1,5 +1,7 @@
 #include "convert/table_write.h"
 
+#include "convert/conversion.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -10,7 +12,12 @@
 
 namespace {
 
-bool tables_written = false;
+struct TableWriteState : FileState {
+  static constexpr StateSlot slot = StateSlot::table_write;
+  bool tables_written = false;
+};
+
+TableWriteState& S(Conversion& cv) { return state_of<TableWriteState>(cv); }
 
 // The width of the text a top-level table stands in when nothing else tells (6.5 inches).
 constexpr double text_width_twips = 9360.0;
@@ -40,9 +47,9 @@ std::string points(std::int64_t twips) {
 
 // A colour of the table as #rrggbb; fallback for the automatic colour (index 0) and
 // indexes the document did not declare.
-std::string color_text(std::int32_t index, const char* fallback) {
+std::string color_text(Conversion& cv, std::int32_t index, const char* fallback) {
   ColorEntry c{};
-  if (index <= 0 || !color_of(index, c)) return fallback;
+  if (index <= 0 || !color_of(cv, index, c)) return fallback;
   return color_hex(c);
 }
 
@@ -89,27 +96,27 @@ CellBorders borders_of(const RowDef* def, const PlacedCell& cell, bool first_row
 
 bool drawn(const Border& b) { return b.set && b.kind != BorderKind::none; }
 
-std::string border_css(const Border& b) {
+std::string border_css(Conversion& cv, const Border& b) {
   std::int32_t width = b.width < 10 ? 10 : b.width;
   if (b.kind == BorderKind::dbl && width < 45) width = 45;  // a double line needs room
-  return points(width) + " " + css_style(b.kind) + " " + color_text(b.color, "#000000");
+  return points(width) + " " + css_style(b.kind) + " " + color_text(cv, b.color, "#000000");
 }
 
 // The cell's shading: the background pattern colour, or the mix the shading percentage
 // makes of the foreground over the background.
-std::string shading_css(const CellDef* def) {
+std::string shading_css(Conversion& cv, const CellDef* def) {
   if (def == nullptr) return "";
   if (def->shading <= 0) {
     if (def->background <= 0) return "";
-    return color_text(def->background, "");
+    return color_text(cv, def->background, "");
   }
   ColorEntry back{255, 255, 255}, fore{0, 0, 0};
-  if (def->background > 0) color_of(def->background, back);
-  if (def->foreground > 0) color_of(def->foreground, fore);
+  if (def->background > 0) color_of(cv, def->background, back);
+  if (def->foreground > 0) color_of(cv, def->foreground, fore);
   return color_hex(shade_color(back, fore, def->shading));
 }
 
-std::string cell_css(const RowDef* def, const PlacedCell& cell, const CellBorders& borders) {
+std::string cell_css(Conversion& cv, const RowDef* def, const PlacedCell& cell, const CellBorders& borders) {
   const CellDef* cd = nullptr;
   if (def != nullptr && cell.first_def >= 0 && static_cast<std::size_t>(cell.first_def) < def->cells.size())
     cd = &def->cells[static_cast<std::size_t>(cell.first_def)];
@@ -123,8 +130,8 @@ std::string cell_css(const RowDef* def, const PlacedCell& cell, const CellBorder
   }
   static const char* const names[4] = {"border-top:", "border-left:", "border-bottom:", "border-right:"};
   for (int side = 0; side < 4; ++side)
-    if (drawn(borders.sides[side])) (css += css.empty() ? "" : ";") += names[side] + border_css(borders.sides[side]);
-  std::string shade = shading_css(cd);
+    if (drawn(borders.sides[side])) (css += css.empty() ? "" : ";") += names[side] + border_css(cv, borders.sides[side]);
+  std::string shade = shading_css(cv, cd);
   if (!shade.empty()) (css += css.empty() ? "" : ";") += "background:" + shade;
   return css;
 }
@@ -138,10 +145,10 @@ struct Layout {
   std::string vrule;              // the personality's vertical rule text
 };
 
-void write_content(const Layout& l, ContentRef ref) {
+void write_content(Conversion& cv, const Layout& l, ContentRef ref) {
   if (ref.row < 0 || ref.cell < 0) return;
   const CapturedCell& c = (*l.rows)[static_cast<std::size_t>(ref.row)].cells[static_cast<std::size_t>(ref.cell)];
-  if (c.end > c.begin) out_write_markup(l.text->data() + c.begin, c.end - c.begin);
+  if (c.end > c.begin) out_write_markup(cv.output, l.text->data() + c.begin, c.end - c.begin);
 }
 
 // A fraction with four decimals ("0.2500"), without printf.
@@ -169,7 +176,7 @@ struct ColumnEdge {
   bool bottom = false;
 };
 
-void write_rules(const std::vector<ColumnEdge>& above, const std::vector<ColumnEdge>& below) {
+void write_rules(Conversion& cv, const std::vector<ColumnEdge>& above, const std::vector<ColumnEdge>& below) {
   std::size_t n = std::max(above.size(), below.size());
   std::size_t c = 0;
   while (c < n) {
@@ -185,28 +192,28 @@ void write_rules(const std::vector<ColumnEdge>& above, const std::vector<ColumnE
     }
     std::size_t first = c;
     while (c < n && rule_at(c)) ++c;
-    write_tag_numbered(tag_table_layout_rule, {number(static_cast<long long>(first) + 1), number(static_cast<long long>(c))});
+    write_tag_numbered(cv.output, tag_table_layout_rule, {number(static_cast<long long>(first) + 1), number(static_cast<long long>(c))});
   }
 }
 
-void write_cell(const Layout& l, const PlacedCell& cell, const std::vector<std::string>& args) {
+void write_cell(Conversion& cv, const Layout& l, const PlacedCell& cell, const std::vector<std::string>& args) {
   if (cell.kind == PlacedKind::covered) {
-    write_tag_numbered(tag_table_layout_covered_cell, args);
+    write_tag_numbered(cv.output, tag_table_layout_covered_cell, args);
   } else {
-    write_tag_numbered(tag_table_layout_cell_begin, args);
-    if (cell.span > 1) write_tag_numbered(tag_table_layout_colspan, {args[0]});
-    if (cell.row_span > 1) write_tag_numbered(tag_table_layout_rowspan, {args[1]});
-    if (!args[2].empty()) write_tag_numbered(tag_table_layout_cell_style, {args[2]});
-    write_tag_numbered(tag_table_layout_cell_content, args);
-    write_content(l, cell.content);
-    for (const ContentRef& more : cell.more) write_content(l, more);
-    bool spans_rows = cell.row_span > 1 && tag_is_set(tag_table_layout_rowspan_cell_end);
-    write_tag_numbered(spans_rows ? tag_table_layout_rowspan_cell_end : tag_table_layout_cell_end, args);
+    write_tag_numbered(cv.output, tag_table_layout_cell_begin, args);
+    if (cell.span > 1) write_tag_numbered(cv.output, tag_table_layout_colspan, {args[0]});
+    if (cell.row_span > 1) write_tag_numbered(cv.output, tag_table_layout_rowspan, {args[1]});
+    if (!args[2].empty()) write_tag_numbered(cv.output, tag_table_layout_cell_style, {args[2]});
+    write_tag_numbered(cv.output, tag_table_layout_cell_content, args);
+    write_content(cv, l, cell.content);
+    for (const ContentRef& more : cell.more) write_content(cv, l, more);
+    bool spans_rows = cell.row_span > 1 && tag_is_set(cv.output, tag_table_layout_rowspan_cell_end);
+    write_tag_numbered(cv.output, spans_rows ? tag_table_layout_rowspan_cell_end : tag_table_layout_cell_end, args);
   }
-  for (std::int32_t i = 1; i < cell.span; ++i) write_tag_numbered(tag_table_layout_span_column, args);
+  for (std::int32_t i = 1; i < cell.span; ++i) write_tag_numbered(cv.output, tag_table_layout_span_column, args);
 }
 
-void write_row(const Layout& l, std::size_t index, std::vector<ColumnEdge>& edges) {
+void write_row(Conversion& cv, const Layout& l, std::size_t index, std::vector<ColumnEdge>& edges) {
   const GridTable& t = *l.table;
   const GridRow& row = t.rows[index];
   const RowDef* def = (*l.rows)[static_cast<std::size_t>(row.row)].def.get();
@@ -226,7 +233,7 @@ void write_row(const Layout& l, std::size_t index, std::vector<ColumnEdge>& edge
       borders.push_back(borders_of(def, cell, first, last, columns));
     }
   }
-  bool rules = tag_is_set(tag_table_layout_rule);
+  bool rules = tag_is_set(cv.output, tag_table_layout_rule);
   if (rules) {
     std::vector<ColumnEdge> here(static_cast<std::size_t>(columns));
     for (std::size_t k = 0; k < row.cells.size(); ++k) {
@@ -240,23 +247,23 @@ void write_row(const Layout& l, std::size_t index, std::vector<ColumnEdge>& edge
         if (cell.kind == PlacedKind::covered && !edges.empty()) e.owner = edges[static_cast<std::size_t>(c)].owner;
       }
     }
-    write_rules(edges, here);
+    write_rules(cv, edges, here);
     edges.swap(here);
   }
-  write_tag_numbered(tag_table_layout_row_begin, {number(static_cast<long long>(index) + 1)});
+  write_tag_numbered(cv.output, tag_table_layout_row_begin, {number(static_cast<long long>(index) + 1)});
   for (std::size_t k = 0; k < row.cells.size(); ++k) {
     const PlacedCell& cell = row.cells[k];
-    if (k > 0) write_tag_numbered(tag_table_layout_cell_separator, {});
+    if (k > 0) write_tag_numbered(cv.output, tag_table_layout_cell_separator, {});
     bool left = cell.column == 0 && drawn(borders[k].sides[side_left]);
     bool right = drawn(borders[k].sides[side_right]) ||
                  (k + 1 < row.cells.size() && drawn(borders[k + 1].sides[side_left]));
-    std::string css = cell.kind == PlacedKind::filler ? std::string() : cell_css(def, cell, borders[k]);
-    write_cell(l, cell, cell_args(l, cell, css, left, right));
+    std::string css = cell.kind == PlacedKind::filler ? std::string() : cell_css(cv, def, cell, borders[k]);
+    write_cell(cv, l, cell, cell_args(l, cell, css, left, right));
   }
-  write_tag_numbered(tag_table_layout_row_end, {number(static_cast<long long>(index) + 1)});
-  if (first && tag_is_set(tag_table_rule_cell)) {
-    for (std::int32_t c = 0; c < columns; ++c) write_tag(tag_table_rule_cell);
-    write_tag(tag_table_rule_end);
+  write_tag_numbered(cv.output, tag_table_layout_row_end, {number(static_cast<long long>(index) + 1)});
+  if (first && tag_is_set(cv.output, tag_table_rule_cell)) {
+    for (std::int32_t c = 0; c < columns; ++c) write_tag(cv.output, tag_table_rule_cell);
+    write_tag(cv.output, tag_table_rule_end);
   }
 }
 
@@ -279,9 +286,9 @@ std::string table_css(const GridTable& t, const RowDef* def, double total) {
   return css;
 }
 
-void write_table(const std::string& text, const std::vector<CapturedRow>& rows, const GridTable& t, bool nested) {
+void write_table(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, const GridTable& t, bool nested) {
   Layout l{&text, &rows, &t, {}, {}, {}};
-  if (tag_is_set(tag_table_layout_vrule)) l.vrule = current_personality->tags[tag_table_layout_vrule];
+  if (tag_is_set(cv.output, tag_table_layout_vrule)) l.vrule = cv.personality->tags[tag_table_layout_vrule];
   std::size_t columns = t.bounds.size();
   double total = columns > 0 ? static_cast<double>(t.bounds.back() - t.left) : 0;
   if (total <= 0) total = 1;
@@ -296,40 +303,40 @@ void write_table(const std::string& text, const std::vector<CapturedRow>& rows, 
     l.percents[c] = 100.0 * width / total;
   }
   const RowDef* def = t.rows.empty() ? nullptr : rows[static_cast<std::size_t>(t.rows.front().row)].def.get();
-  bool nested_tags = nested && tag_is_set(tag_table_layout_nested_begin);
+  bool nested_tags = nested && tag_is_set(cv.output, tag_table_layout_nested_begin);
   std::vector<std::string> args{table_css(t, def, total), number(static_cast<long long>(columns)),
                                 format("%.1f", total / 20.0), format("%.4f", total / scale)};
-  write_tag_numbered(nested_tags ? tag_table_layout_nested_begin : tag_table_layout_begin, args);
-  write_tag_numbered(tag_table_layout_columns_begin, args);
+  write_tag_numbered(cv.output, nested_tags ? tag_table_layout_nested_begin : tag_table_layout_begin, args);
+  write_tag_numbered(cv.output, tag_table_layout_columns_begin, args);
   for (std::size_t c = 0; c < columns; ++c)
-    write_tag_numbered(tag_table_layout_column,
+    write_tag_numbered(cv.output, tag_table_layout_column,
                        {format("%.2f", l.percents[c]), format("%.4f", l.fractions[c]),
                         format("%.1f", (t.bounds[c] - (c == 0 ? t.left : t.bounds[c - 1])) / 20.0)});
-  write_tag_numbered(tag_table_layout_columns_end, args);
+  write_tag_numbered(cv.output, tag_table_layout_columns_end, args);
   std::vector<ColumnEdge> edges;
-  for (std::size_t r = 0; r < t.rows.size(); ++r) write_row(l, r, edges);
-  if (tag_is_set(tag_table_layout_rule)) write_rules(edges, {});
-  write_tag_numbered(nested_tags ? tag_table_layout_nested_end : tag_table_layout_end, args);
+  for (std::size_t r = 0; r < t.rows.size(); ++r) write_row(cv, l, r, edges);
+  if (tag_is_set(cv.output, tag_table_layout_rule)) write_rules(cv, edges, {});
+  write_tag_numbered(cv.output, nested_tags ? tag_table_layout_nested_end : tag_table_layout_end, args);
 }
 
 }  // namespace
 
-bool grid_tables_written() { return tables_written; }
+bool grid_tables_written(Conversion& cv) { return S(cv).tables_written; }
 
-void reset_grid_tables() { tables_written = false; }
+void reset_grid_tables(Conversion& cv) { S(cv).tables_written = false; }
 
-bool table_layout_wanted() { return tag_is_set(tag_table_layout_cell_begin); }
+bool table_layout_wanted(Conversion& cv) { return tag_is_set(cv.output, tag_table_layout_cell_begin); }
 
-void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& rows, bool nested) {
-  if (nested && tag_is_set(tag_table_rule_cell) && !tag_is_set(tag_table_layout_nested_begin)) {
+void write_grid_tables(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, bool nested) {
+  if (nested && tag_is_set(cv.output, tag_table_rule_cell) && !tag_is_set(cv.output, tag_table_layout_nested_begin)) {
     // A pipe table's cell stands on its row's line: a table nested in it gives its
     // cells' text one after another.
     for (const CapturedRow& row : rows)
       for (const CapturedCell& cell : row.cells)
-        if (cell.end > cell.begin) out_write_markup(text.data() + cell.begin, cell.end - cell.begin);
+        if (cell.end > cell.begin) out_write_markup(cv.output, text.data() + cell.begin, cell.end - cell.begin);
     return;
   }
   std::vector<GridTable> tables = build_grid(rows);
-  tables_written = tables_written || !tables.empty();
-  for (const GridTable& t : tables) write_table(text, rows, t, nested);
+  S(cv).tables_written = S(cv).tables_written || !tables.empty();
+  for (const GridTable& t : tables) write_table(cv, text, rows, t, nested);
 }

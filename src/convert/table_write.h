@@ -3,17 +3,19 @@
 // document draws borders between rows.
 #pragma once
 
+struct Conversion;
+
 #include <string>
 #include <vector>
 
 #include "convert/table_grid.h"
 
 // True when the personality writes tables on their grids (it sets table_layout_cell_begin).
-bool table_layout_wanted();
+bool table_layout_wanted(Conversion& cv);
 // Writes the tables of the captured rows; text holds the cells' output. nested: the
 // tables stand in a cell of another table.
-void write_grid_tables(const std::string& text, const std::vector<CapturedRow>& rows, bool nested);
+void write_grid_tables(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, bool nested);
 
 // A table was written on its grid since the conversion began (for the preamble).
-bool grid_tables_written();
-void reset_grid_tables();
+bool grid_tables_written(Conversion& cv);
+void reset_grid_tables(Conversion& cv);

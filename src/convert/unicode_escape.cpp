@@ -1,5 +1,7 @@
 #include "convert/unicode_escape.h"
 
+#include "convert/conversion.h"
+
 #include <cstring>
 
 #include "convert/handler.h"
@@ -33,7 +35,7 @@ bool text_is(const Word* w, const char* text) {
 }  // namespace
 
 const Word* unicode_form(const Word* first) {
-  for (const Word* v = first != nullptr ? first->next : nullptr; v != nullptr; v = v->next) {
+  for (const Word* v = first != nullptr ? static_cast<const Word*>(first->next) : nullptr; v != nullptr; v = v->next) {
     const Word* inner = v->child;
     if (inner == nullptr) continue;
     if (text_is(inner, "\\*")) inner = inner->next;
@@ -47,7 +49,7 @@ const Word* unicode_form(const Word* first) {
 // its ANSI form: font names are read as bytes of the font's code page.
 MIVRA_HANDLER(handle_upr) {
   Word* ansi = nullptr;
-  for (Word* v = w != nullptr ? w->next : nullptr; v != nullptr && ansi == nullptr; v = v->next)
+  for (Word* v = w != nullptr ? static_cast<Word*>(w->next) : nullptr; v != nullptr && ansi == nullptr; v = v->next)
     if (v->hash_index == 0 && v->child != nullptr) ansi = v;
   if (ansi == nullptr || text_is(ansi->child, "\\fonttbl") || unicode_form(w) == nullptr)
     return HandlerResult::go_on;
@@ -58,13 +60,13 @@ MIVRA_HANDLER(handle_upr) {
     if (inner != nullptr && text_is(inner, "\\ud")) ud = v;
   }
   if (ud == nullptr) return HandlerResult::go_on;  // the \ud group is the first one
-  word_free_tree(ansi->child);
+  word_free_tree(cv.reader.words, ansi->child);
   ansi->child = nullptr;
   Word* star = ud->child;
   if (text_is(star, "\\*")) {
     ud->child = star->next;
     star->next = nullptr;
-    word_free_tree(star);
+    word_free_tree(cv.reader.words, star);
   }
   return HandlerResult::go_on;
 }

@@ -1,6 +1,8 @@
 // The control words of Unicode characters: \uN and \ucN.
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 
 // \ucN sets the number of replacement characters after each \u escape: reads N from

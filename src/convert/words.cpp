@@ -1,6 +1,8 @@
 // Reading control words inside destinations that are read as a whole.
 #include "convert/words.h"
 
+#include "convert/conversion.h"
+
 namespace {
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -2,6 +2,8 @@
 // list tables, paragraph numbering).
 #pragma once
 
+struct Conversion;
+
 #include <cstdint>
 #include <cstring>
 

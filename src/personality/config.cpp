@@ -15,9 +15,9 @@
 
 #include "support/diag.h"
 #include "support/malloc.h"
-#include "convert/options.h"
 #include "support/text.h"
 #include "personality/loader.h"
+#include "support/builtin_data.h"
 
 #ifndef MIVRA_DATA_SUBDIR
 #define MIVRA_DATA_SUBDIR "share/mivra"
@@ -54,13 +54,6 @@ std::string find_data_root() {
   return error ? dir + "/../" MIVRA_DATA_SUBDIR : installed.string();
 }
 
-struct SearchPath {
-  std::vector<const char*> dirs;
-  bool built = false;
-};
-
-SearchPath search_path;
-
 bool usable_directory(const char* dir) {
   return *dir != '\0' && access(dir, R_OK | X_OK) == 0 && is_directory(dir);
 }
@@ -87,32 +80,18 @@ const std::string& default_charmaps_dir() {
   return dir;
 }
 
-// Splits search_path_text in place at each ':' and keeps the usable directories.
-int build_search_path() {
-  char* piece = search_path_text;
-  while (piece != nullptr && *piece != '\0') {
-    char* colon = std::strchr(piece, ':');
-    char* rest = nullptr;
-    if (colon != nullptr) {
-      *colon = '\0';
-      rest = colon + 1;
-    }
-    if (usable_directory(piece)) search_path.dirs.push_back(piece);
-    piece = rest;
+SearchPath make_search_path(const char* text) {
+  SearchPath path;
+  std::string rest = text == nullptr ? "" : text;
+  std::size_t start = 0;
+  while (start < rest.size()) {
+    std::size_t colon = rest.find(':', start);
+    if (colon == std::string::npos) colon = rest.size();
+    std::string piece = rest.substr(start, colon - start);
+    if (usable_directory(piece.c_str())) path.dirs.push_back(piece);
+    start = colon + 1;
   }
-  search_path.built = true;
-  return static_cast<int>(search_path.dirs.size());
-}
-
-bool search_path_built() { return search_path.built; }
-
-void show_dirs() {
-  if (search_path.dirs.empty()) {
-    std::fputs("no directories to show\n", stderr);
-    end_run(1);
-  }
-  std::fprintf(stderr, "show_dirs: %d directories\n", static_cast<int>(search_path.dirs.size()));
-  for (const char* dir : search_path.dirs) std::fprintf(stderr, "directory = %s\n", dir);
+  return path;
 }
 
 namespace {
@@ -146,50 +125,40 @@ std::string personalities_in(const std::string& dir) {
   return list.empty() ? "none" : list;
 }
 
-OutputPersonality* load_named(const char* name, OutputPersonality* personality) {
-  const std::string& dir = default_outputs_dir();
-  char* path = concat_strings(dir.c_str(), name);
-  int error = 0;
-  if (!openable_file(path, &error)) {
-    std::fprintf(stderr, "%s: %s\n", path, std::strerror(error));
-    std::fprintf(stderr, "mivra: cannot load the personality '%s' from %s (installed: %s)\n", name,
-                 dir.c_str(), personalities_in(dir).c_str());
-    end_run(1);
-  }
-  OutputPersonality* result = load_personality(personality, path);
-  mem_free(path);
-  return result;
-}
-
 }  // namespace
 
-OutputPersonality* get_config(const char* name, OutputPersonality* personality, int mode) {
-  if (mode != config_search_path) return load_named(name, personality);
-  if (search_path.dirs.empty()) {
-    std::fprintf(stderr, "no directories to search for %s\n", name);
-    end_run(1);
-  }
+OutputPersonality* load_installed_personality(const char* name, OutputPersonality* personality,
+                                              const Messages& messages) {
+  const std::string& dir = default_outputs_dir();
+  std::string path = dir + name;
+  int error = 0;
+  if (openable_file(path.c_str(), &error)) return load_personality(personality, path.c_str(), messages);
+  if (const BuiltinFile* builtin = find_builtin_output(name); builtin != nullptr)
+    return load_personality_text(personality, builtin->bytes, builtin->length, name, messages);
+  std::string text = path + ": " + std::strerror(error) + "\nmivra: cannot load the personality '" +
+                     name + "' from " + dir + " (installed: " + personalities_in(dir) + ")";
+  fail_run(1, text);
+}
+
+OutputPersonality* load_personality_on_path(const SearchPath& search_path, const char* name,
+                                            OutputPersonality* personality,
+                                            const Messages& messages) {
+  if (search_path.dirs.empty()) fail_run(1, std::string("no directories to search for ") + name);
   // A name that exists as given (relative to the working directory, or absolute) is
   // read from there; otherwise it is looked up below each search directory.
   int error = 0;
-  if (openable_file(name, &error)) return load_personality(personality, name);
-  for (const char* dir : search_path.dirs) {
-    std::size_t len = std::strlen(dir);
-    char* base = len > 0 && dir[len - 1] == '/' ? mem_strdup(dir) : concat_strings(dir, "/");
-    char* path = concat_strings(base, name);
-    mem_free(base);
-    if (readable_file(path)) {
-      OutputPersonality* result = load_personality(personality, path);
-      mem_free(path);
-      return result;
-    }
-    mem_free(path);
+  if (openable_file(name, &error)) return load_personality(personality, name, messages);
+  for (const std::string& dir : search_path.dirs) {
+    std::string path = dir;
+    if (path.empty() || path.back() != '/') path += '/';
+    path += name;
+    if (readable_file(path.c_str())) return load_personality(personality, path.c_str(), messages);
   }
+  std::string text;
   if (error != ENOENT && error != ENOTDIR && error != EISDIR)
-    std::fprintf(stderr, "%s: %s\n", name, std::strerror(error));
+    text = std::string(name) + ": " + std::strerror(error) + "\n";
   std::string dirs;
-  for (const char* dir : search_path.dirs) dirs += (dirs.empty() ? "" : ", ") + std::string(dir);
-  std::fprintf(stderr, "failed to find %s in search path dirs (%s) or as a file\n", name,
-               dirs.c_str());
-  end_run(1);
+  for (const std::string& dir : search_path.dirs) dirs += (dirs.empty() ? "" : ", ") + dir;
+  text += std::string("failed to find ") + name + " in search path dirs (" + dirs + ") or as a file";
+  fail_run(1, text);
 }

@@ -213,22 +213,52 @@ char* read_tag_value(std::FILE* f, int* line_number) {
 // After an unknown name the value lines that follow it are skipped rather than read
 // as names of their own: a misspelt tag name in a hand-written file then draws one
 // message instead of one for every line of its value.
-OutputPersonality* load_personality(OutputPersonality* p, const char* path) {
+namespace {
+
+void report_file_error(const Messages& messages, const char* path, int error) {
+  std::string text = path;
+  text += ": ";
+  text += std::strerror(error);
+  report_note(messages, text.c_str());
+}
+
+}  // namespace
+
+OutputPersonality* load_personality(OutputPersonality* p, const char* path,
+                                    const Messages& messages) {
   if (p == nullptr) p = personality_create();
   REQUIRE_PARAM(path, "output");
   std::FILE* f = std::fopen(path, "r");
   if (f == nullptr) {
-    std::perror(path);
+    report_file_error(messages, path, errno);
     return p;
   }
   // A directory opens for reading here but holds no entries: report it as unreadable.
   struct stat info;
   if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
     std::fclose(f);
-    errno = EISDIR;
-    std::perror(path);
+    report_file_error(messages, path, EISDIR);
     return p;
   }
+  OutputPersonality* result = load_personality_from(p, f, path, messages);
+  std::fclose(f);
+  return result;
+}
+
+OutputPersonality* load_personality_text(OutputPersonality* p, const char* text,
+                                         std::size_t length, const char* label,
+                                         const Messages& messages) {
+  if (p == nullptr) p = personality_create();
+  if (length == 0) return p;
+  std::FILE* f = fmemopen(const_cast<char*>(text), length, "r");
+  if (f == nullptr) return nullptr;
+  OutputPersonality* result = load_personality_from(p, f, label, messages);
+  std::fclose(f);
+  return result;
+}
+
+OutputPersonality* load_personality_from(OutputPersonality* p, std::FILE* f, const char* path,
+                                         const Messages& messages) {
   int line = 0;
   bool spaces_reported = false;
   for (;;) {
@@ -251,31 +281,28 @@ OutputPersonality* load_personality(OutputPersonality* p, const char* path) {
     bool is_tag = tag != tag_count && tag_settable_from_file(tag);
     if (!is_tag && !read_decimal_name(name, &code) && !read_unicode_name(name, &code)) {
       if (!spaces_for_tab(name)) {
-        std::fprintf(stderr, "mivra: unknown name \"%s\" in line %d of \"%s\"\n", name,
-                     name_line, path);
+        char text[name_line_limit + 4200];
+        std::snprintf(text, sizeof text, "mivra: unknown name \"%s\" in line %d of \"%.4096s\"",
+                      name, name_line, path);
+        report_note(messages, text);
       } else if (!spaces_reported) {
         // Once for the file: every value line of a copied example looks like this.
-        std::fprintf(stderr,
-                     "mivra: line %d of \"%s\" uses spaces where a personality file has a TAB:"
-                     " names begin at the line start, value lines with a TAB; lines like it"
-                     " are left out\n",
-                     name_line, path);
+        std::string text = "mivra: line " + std::to_string(name_line) + " of \"" + path +
+                           "\" uses spaces where a personality file has a TAB: names begin at"
+                           " the line start, value lines with a TAB; lines like it are left out";
+        report_note(messages, text.c_str());
         spaces_reported = true;
       }
       skip_value_lines(f, &line);
       continue;
     }
     char* value = read_tag_value(f, &line);
-    if (value == nullptr) {
-      std::fclose(f);
-      return nullptr;
-    }
+    if (value == nullptr) return nullptr;
     if (is_tag) {
       personality_set_tag(p, tag, value);
     } else {
       personality_set_char(p, code, value);
     }
   }
-  std::fclose(f);
   return p;
 }

@@ -31,17 +31,17 @@ std::size_t utf8_sequence_length(const unsigned char* p, std::size_t left) {
 
 const char* const replacement_character = "\xEF\xBF\xBD";
 
-const char* mapping_for(unsigned char byte) {
-  if (byte >= 128 || current_personality == nullptr || current_personality->char_map.empty())
+const char* mapping_for(Output& output, unsigned char byte) {
+  if (byte >= 128 || output.personality == nullptr || output.personality->char_map.empty())
     return nullptr;
-  return int_string_find(current_personality->char_map, byte);
+  return int_string_find(output.personality->char_map, byte);
 }
 
 }  // namespace
 
 // Bytes above ASCII pass when they form valid UTF-8; any other is written as U+FFFD, so
 // that the output stays valid UTF-8 whatever the document holds.
-void out_mapped_bytes(const char* bytes, std::size_t length) {
+void out_mapped_bytes(Output& output, const char* bytes, std::size_t length) {
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   std::size_t run = 0;  // start of the bytes not yet written
   for (std::size_t i = 0; i < length; ++i) {
@@ -54,19 +54,19 @@ void out_mapped_bytes(const char* bytes, std::size_t length) {
       }
       replacement = replacement_character;
     } else {
-      replacement = mapping_for(b[i]);
+      replacement = mapping_for(output, b[i]);
       if (replacement == nullptr) continue;
     }
-    out_write(bytes + run, i - run);
-    out_text(replacement);
+    out_write(output, bytes + run, i - run);
+    out_text(output, replacement);
     run = i + 1;
   }
-  out_write(bytes + run, length - run);
+  out_write(output, bytes + run, length - run);
 }
 
-void out_mapped_text(const char* text) { out_mapped_bytes(text, std::strlen(text)); }
+void out_mapped_text(Output& output, const char* text) { out_mapped_bytes(output, text, std::strlen(text)); }
 
-std::string mapped_text(const char* text) {
+std::string mapped_text(Output& output, const char* text) {
   std::string result;
   const auto* b = reinterpret_cast<const unsigned char*>(text);
   const std::size_t length = std::strlen(text);
@@ -81,7 +81,7 @@ std::string mapped_text(const char* text) {
       }
       continue;
     }
-    const char* replacement = mapping_for(b[i]);
+    const char* replacement = mapping_for(output, b[i]);
     if (replacement != nullptr)
       result += replacement;
     else

@@ -11,31 +11,13 @@
 
 namespace {
 
-struct LineState {
-  bool line_start = true;      // no text yet since the line or block began
-  int digits = 0;              // digits that began the line, while nothing else followed
-  unsigned char previous = 0;  // the previous text byte; 0 after markup
-};
-
-enum class Held { none, entity, marker };
-
-struct TargetState {
-  const void* target = nullptr;
-  bool used = false;
-  LineState state;
-};
+using LineState = MarkdownState::LineState;
+using Held = MarkdownState::Held;
+using TargetState = MarkdownState::TargetState;
 
 // The longest entity name HTML has is 31 letters; past that a & starts none.
 constexpr std::size_t entity_limit = 40;
 
-LineState line;
-Held held_kind = Held::none;
-std::string held;
-bool in_table_row = false;
-// The states of the targets written before, a few at a time (notes and held tables
-// nest shallowly); a target not found starts at the start of a line.
-std::array<TargetState, 8> saved;
-std::size_t next_saved = 0;
 
 bool is_ascii_alnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -49,63 +31,63 @@ void write_escaped(MarkdownSink sink, const char* bytes, std::size_t length) {
 }
 
 // The held bytes go out; next is the byte after them, or 0 when markup follows.
-void release(MarkdownSink sink, unsigned char next) {
-  if (held_kind == Held::entity) {
-    if (next == ';' && held.size() > 1)
-      write_escaped(sink, held.data(), held.size());
+void release(MarkdownState& md, MarkdownSink sink, unsigned char next) {
+  if (md.held_kind == Held::entity) {
+    if (next == ';' && md.held.size() > 1)
+      write_escaped(sink, md.held.data(), md.held.size());
     else
-      sink(held.data(), held.size());
-  } else if (held_kind == Held::marker) {
+      sink(md.held.data(), md.held.size());
+  } else if (md.held_kind == Held::marker) {
     // Markup after the marker may be a line end: escaped to be safe.
     bool escape = next == 0 || ends_marker(next) ||
-                  (next == static_cast<unsigned char>(held[0]) && held[0] != '+');
+                  (next == static_cast<unsigned char>(md.held[0]) && md.held[0] != '+');
     if (escape)
-      write_escaped(sink, held.data(), held.size());
+      write_escaped(sink, md.held.data(), md.held.size());
     else
-      sink(held.data(), held.size());
+      sink(md.held.data(), md.held.size());
   }
-  held.clear();
-  held_kind = Held::none;
+  md.held.clear();
+  md.held_kind = Held::none;
 }
 
-void hold(Held kind, char c) {
-  held_kind = kind;
-  held.assign(1, c);
+void hold(MarkdownState& md, Held kind, char c) {
+  md.held_kind = kind;
+  md.held.assign(1, c);
 }
 
-void write_byte(MarkdownSink sink, unsigned char c) {
+void write_byte(MarkdownState& md, MarkdownSink sink, unsigned char c) {
   char byte = static_cast<char>(c);
-  if (line.line_start) {
+  if (md.line.line_start) {
     if (c == ' ' || c == '\t') return;  // an indent would make a code block
-    line.line_start = false;
+    md.line.line_start = false;
     if (c == '>') {
       write_escaped(sink, &byte, 1);
-      line.previous = c;
+      md.line.previous = c;
       return;
     }
     if (c == '-' || c == '+' || c == '#' || c == '=') {
-      hold(Held::marker, byte);
-      line.previous = c;
+      hold(md, Held::marker, byte);
+      md.line.previous = c;
       return;
     }
     if (c >= '0' && c <= '9') {
       sink(&byte, 1);
-      line.digits = 1;
-      line.previous = c;
+      md.line.digits = 1;
+      md.line.previous = c;
       return;
     }
-  } else if (line.digits > 0) {
-    if (c >= '0' && c <= '9' && line.digits < 9) {
-      ++line.digits;
+  } else if (md.line.digits > 0) {
+    if (c >= '0' && c <= '9' && md.line.digits < 9) {
+      ++md.line.digits;
       sink(&byte, 1);
-      line.previous = c;
+      md.line.previous = c;
       return;
     }
     const bool mark = c == '.' || c == ')';
-    line.digits = 0;
+    md.line.digits = 0;
     if (mark) {
-      hold(Held::marker, byte);
-      line.previous = c;
+      hold(md, Held::marker, byte);
+      md.line.previous = c;
       return;
     }
   }
@@ -120,87 +102,87 @@ void write_byte(MarkdownSink sink, unsigned char c) {
       write_escaped(sink, &byte, 1);
       break;
     case '_':
-      if (is_ascii_alnum(line.previous))
+      if (is_ascii_alnum(md.line.previous))
         sink(&byte, 1);  // inside a word: it opens no emphasis
       else
         write_escaped(sink, &byte, 1);
       break;
     case '|':
-      if (in_table_row)
+      if (md.in_table_row)
         write_escaped(sink, &byte, 1);
       else
         sink(&byte, 1);
       break;
     case '&':
-      hold(Held::entity, byte);
+      hold(md, Held::entity, byte);
       break;
     case '\n':
       sink(&byte, 1);
-      line.line_start = true;
+      md.line.line_start = true;
       break;
     default:
       sink(&byte, 1);
   }
-  line.previous = c;
+  md.line.previous = c;
 }
 
 }  // namespace
 
-void markdown_text(const char* bytes, std::size_t length, MarkdownSink sink) {
+void markdown_text(MarkdownState& md, const char* bytes, std::size_t length, MarkdownSink sink) {
   for (std::size_t i = 0; i < length; ++i) {
     auto c = static_cast<unsigned char>(bytes[i]);
-    if (held_kind == Held::entity && held.size() < entity_limit &&
-        (is_ascii_alnum(c) || (c == '#' && held.size() == 1))) {
-      held.push_back(static_cast<char>(c));
+    if (md.held_kind == Held::entity && md.held.size() < entity_limit &&
+        (is_ascii_alnum(c) || (c == '#' && md.held.size() == 1))) {
+      md.held.push_back(static_cast<char>(c));
       continue;
     }
-    if (held_kind != Held::none) release(sink, c);
-    write_byte(sink, c);
+    if (md.held_kind != Held::none) release(md, sink, c);
+    write_byte(md, sink, c);
   }
 }
 
-void markdown_settle(MarkdownSink sink) {
-  if (held_kind != Held::none) release(sink, 0);
+void markdown_settle(MarkdownState& md, MarkdownSink sink) {
+  if (md.held_kind != Held::none) release(md, sink, 0);
 }
 
-void markdown_markup_written(char last) {
-  line.line_start = last == '\n';
-  line.digits = 0;
-  line.previous = 0;
+void markdown_markup_written(MarkdownState& md, char last) {
+  md.line.line_start = last == '\n';
+  md.line.digits = 0;
+  md.line.previous = 0;
 }
 
-void markdown_block_starts() {
-  line.line_start = true;
-  line.digits = 0;
-  line.previous = 0;
+void markdown_block_starts(MarkdownState& md) {
+  md.line.line_start = true;
+  md.line.digits = 0;
+  md.line.previous = 0;
 }
 
-void markdown_table_row(bool inside) { in_table_row = inside; }
+void markdown_table_row(MarkdownState& md, bool inside) { md.in_table_row = inside; }
 
-void markdown_target_changed(const void* from, const void* to) {
+void markdown_target_changed(MarkdownState& md, const void* from, const void* to) {
   TargetState* slot = nullptr;
-  for (TargetState& s : saved)
+  for (TargetState& s : md.saved)
     if (s.used && s.target == from) slot = &s;
   if (slot == nullptr) {
-    slot = &saved[next_saved];
-    next_saved = (next_saved + 1) % saved.size();
+    slot = &md.saved[md.next_saved];
+    md.next_saved = (md.next_saved + 1) % md.saved.size();
   }
-  *slot = TargetState{from, true, line};
-  line = LineState{};
-  for (TargetState& s : saved) {
+  *slot = TargetState{from, true, md.line};
+  md.line = LineState{};
+  for (TargetState& s : md.saved) {
     if (s.used && s.target == to) {
-      line = s.state;
+      md.line = s.state;
       s.used = false;
       break;
     }
   }
 }
 
-void markdown_reset() {
-  line = LineState{};
-  held.clear();
-  held_kind = Held::none;
-  in_table_row = false;
-  saved = {};
-  next_saved = 0;
+void markdown_reset(MarkdownState& md) {
+  md.line = LineState{};
+  md.held.clear();
+  md.held_kind = Held::none;
+  md.in_table_row = false;
+  md.saved = {};
+  md.next_saved = 0;
 }

@@ -7,37 +7,37 @@
 
 namespace {
 
-void write_argument(const std::vector<std::string>& args, std::size_t index) {
-  if (index < args.size()) out_write(args[index].data(), args[index].size());
+void write_argument(Output& output, const std::vector<std::string>& args, std::size_t index) {
+  if (index < args.size()) out_write(output, args[index].data(), args[index].size());
 }
 
 }  // namespace
 
-void write_tag_numbered(Tag tag, const std::vector<std::string>& args) {
-  if (!tag_is_set(tag)) return;
-  out_tag_markup_begin();
-  const char* text = current_personality->tags[tag];
+void write_tag_numbered(Output& output, Tag tag, const std::vector<std::string>& args) {
+  if (!tag_is_set(output, tag)) return;
+  out_tag_markup_begin(output);
+  const char* text = output.personality->tags[tag];
   const char* run = text;
   std::size_t next = 0;
   const char* p = text;
   for (; *p != '\0'; ++p) {
     if (*p != '%') continue;
     if (p != text && p[-1] == '\\') {
-      out_write(run, static_cast<std::size_t>(p - 1 - run));
+      out_write(output, run, static_cast<std::size_t>(p - 1 - run));
       run = p;
       continue;
     }
-    out_write(run, static_cast<std::size_t>(p - run));
+    out_write(output, run, static_cast<std::size_t>(p - run));
     if (p[1] >= '1' && p[1] <= '9') {
       next = static_cast<std::size_t>(p[1] - '1');
       ++p;
     }
-    write_argument(args, next);
+    write_argument(output, args, next);
     ++next;
     run = p + 1;
   }
-  out_write(run, static_cast<std::size_t>(p - run));
-  out_tag_markup_end(tag);
+  out_write(output, run, static_cast<std::size_t>(p - run));
+  out_tag_markup_end(output, tag);
 }
 
 bool tag_takes_numbered_arguments(Tag tag) {

@@ -8,7 +8,7 @@
 
 #include "personality/output.h"
 
-void write_tag_numbered(Tag tag, const std::vector<std::string>& args);
+void write_tag_numbered(Output& output, Tag tag, const std::vector<std::string>& args);
 
 // The tags that take their arguments by number (the table layout tags, the page).
 bool tag_takes_numbered_arguments(Tag tag);

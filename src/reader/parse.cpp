@@ -8,106 +8,89 @@
 #include "support/diag.h"
 #include "reader/word.h"
 
-int input_line = 0;
-
 namespace {
 
 constexpr std::size_t kReadBlock = 1 << 16;
 
-struct ReaderState {
-  std::vector<unsigned char> buffer;
-  std::size_t fill = 0;
-  std::size_t position = 0;
-  int pushed[3] = {-1, -1, -1};
-  // The character most recently delivered; a backslash here turns a line feed into \par.
-  int last_delivered = -1;
-  // The byte count of the \binN word just read (0 after any other word).
-  std::uint64_t raw_count = 0;
-};
-
-ReaderState reader;
-
 // Marks the backslash just delivered as escaped (the second of "\\"), so that a line
 // feed after it is an ordinary line feed and not a paragraph break.
-void forget_backslash() { reader.last_delivered = -1; }
+void forget_backslash(Reader& rd) { rd.last_delivered = -1; }
 
-int next_control_or_text(std::FILE* stream) {
+int next_control_or_text(Reader& rd, std::FILE* stream) {
   int c;
   do {
-    c = rtf_getc(stream);
+    c = rtf_getc(rd, stream);
   } while (c == '\n');
   return c;
 }
 
 }  // namespace
 
-void rtf_reader_reset() { reader = ReaderState{}; }
-
 namespace {
 
 // Reads the next block of input into the buffer; false at end of input.
-bool refill(std::FILE* stream) {
-  if (reader.buffer.empty()) reader.buffer.resize(kReadBlock);
-  reader.fill = std::fread(reader.buffer.data(), 1, reader.buffer.size(), stream);
-  reader.position = 0;
-  return reader.fill != 0;
+bool refill(Reader& rd, std::FILE* stream) {
+  if (rd.buffer.empty()) rd.buffer.resize(kReadBlock);
+  rd.fill = std::fread(rd.buffer.data(), 1, rd.buffer.size(), stream);
+  rd.position = 0;
+  return rd.fill != 0;
 }
 
 // The next input byte as it stands in the file (no byte dropped or changed), without
 // taking it; -1 at end of input.
-int peek_raw(std::FILE* stream) {
-  if (reader.pushed[0] != -1) return reader.pushed[0];
-  if (reader.position >= reader.fill && !refill(stream)) return -1;
-  return reader.buffer[reader.position];
+int peek_raw(Reader& rd, std::FILE* stream) {
+  if (rd.pushed[0] != -1) return rd.pushed[0];
+  if (rd.position >= rd.fill && !refill(rd, stream)) return -1;
+  return rd.buffer[rd.position];
 }
 
-void take_peeked() {
-  if (reader.pushed[0] != -1) {
-    reader.pushed[0] = reader.pushed[1];
-    reader.pushed[1] = reader.pushed[2];
-    reader.pushed[2] = -1;
+void take_peeked(Reader& rd) {
+  if (rd.pushed[0] != -1) {
+    rd.pushed[0] = rd.pushed[1];
+    rd.pushed[1] = rd.pushed[2];
+    rd.pushed[2] = -1;
   } else {
-    ++reader.position;
+    ++rd.position;
   }
 }
 
 }  // namespace
 
-int rtf_getc(std::FILE* stream) {
+int rtf_getc(Reader& rd, std::FILE* stream) {
   REQUIRE_PARAM(stream, "parse");
-  if (reader.pushed[0] != -1) {
-    int c = reader.pushed[0];
-    reader.pushed[0] = reader.pushed[1];
-    reader.pushed[1] = reader.pushed[2];
-    reader.pushed[2] = -1;
-    reader.last_delivered = c;
+  if (rd.pushed[0] != -1) {
+    int c = rd.pushed[0];
+    rd.pushed[0] = rd.pushed[1];
+    rd.pushed[1] = rd.pushed[2];
+    rd.pushed[2] = -1;
+    rd.last_delivered = c;
     return c;
   }
   for (;;) {
-    if (reader.position >= reader.fill && !refill(stream)) return -1;
-    int c = reader.buffer[reader.position++];
+    if (rd.position >= rd.fill && !refill(rd, stream)) return -1;
+    int c = rd.buffer[rd.position++];
     // Carriage returns are dropped; so are NUL bytes, which cannot live in a word's text.
     if (c == '\r' || c == 0) continue;
     if (c == '\n') {
-      ++input_line;
-      if (reader.last_delivered == '\\') {
-        rtf_ungetc(' ');
-        rtf_ungetc('r');
-        rtf_ungetc('a');
+      ++rd.line;
+      if (rd.last_delivered == '\\') {
+        rtf_ungetc(rd, ' ');
+        rtf_ungetc(rd, 'r');
+        rtf_ungetc(rd, 'a');
         c = 'p';
       }
     }
-    reader.last_delivered = c;
+    rd.last_delivered = c;
     return c;
   }
 }
 
-void rtf_ungetc(int c) {
+void rtf_ungetc(Reader& rd, int c) {
   if (c == -1) return;  // end of input: the stack stays as it is
-  if (reader.pushed[2] != -1) report_error("More than 3 ungot chars");
-  reader.pushed[2] = reader.pushed[1];
-  reader.pushed[1] = reader.pushed[0];
-  reader.pushed[0] = c;
+  if (rd.pushed[2] != -1) report_error("More than 3 ungot chars");
+  rd.pushed[2] = rd.pushed[1];
+  rd.pushed[1] = rd.pushed[0];
+  rd.pushed[0] = c;
 }
 
 int hex_pair_value(const char* p) {
@@ -134,101 +117,101 @@ constexpr TextStops text_stops;
 
 // Appends the ordinary text bytes waiting in the read buffer to text in one step; the
 // character reader takes over at the first byte that needs its attention.
-void take_text_run(std::string& text) {
-  if (reader.pushed[0] != -1) return;
-  const unsigned char* begin = reader.buffer.data() + reader.position;
-  const unsigned char* end = reader.buffer.data() + reader.fill;
+void take_text_run(Reader& rd, std::string& text) {
+  if (rd.pushed[0] != -1) return;
+  const unsigned char* begin = rd.buffer.data() + rd.position;
+  const unsigned char* end = rd.buffer.data() + rd.fill;
   const unsigned char* p = begin;
   while (p < end && !text_stops.stop[*p]) ++p;
   if (p == begin) return;
   text.append(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
-  reader.position += static_cast<std::size_t>(p - begin);
-  reader.last_delivered = p[-1];
+  rd.position += static_cast<std::size_t>(p - begin);
+  rd.last_delivered = p[-1];
 }
 
 // The parameter of \binN, whose first character (a digit or minus sign) is first. The
 // bytes after it are taken as they stand in the file, so that the raw data begins
-// exactly after the parameter and its delimiting space. Sets reader.raw_count; a
+// exactly after the parameter and its delimiting space. Sets rd.raw_count; a
 // negative count means no data.
-void scan_raw_count(std::FILE* stream, int first, std::string& text) {
+void scan_raw_count(Reader& rd, std::FILE* stream, int first, std::string& text) {
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 62;  // more than any file holds
   bool negative = first == '-';
   std::uint64_t count = negative ? 0 : static_cast<std::uint64_t>(first - '0');
   text.push_back(static_cast<char>(first));
-  for (int c; is_digit(c = peek_raw(stream));) {
-    take_peeked();
+  for (int c; is_digit(c = peek_raw(rd, stream));) {
+    take_peeked(rd);
     text.push_back(static_cast<char>(c));
     count = std::min(kLimit, count * 10 + static_cast<std::uint64_t>(c - '0'));
   }
-  if (peek_raw(stream) == ' ') take_peeked();
-  reader.last_delivered = -1;
-  reader.raw_count = negative ? 0 : count;
+  if (peek_raw(rd, stream) == ' ') take_peeked(rd);
+  rd.last_delivered = -1;
+  rd.raw_count = negative ? 0 : count;
 }
 
 // Appends up to count bytes of the input to out, exactly as they stand in the file.
-void read_raw_bytes(std::FILE* stream, std::uint64_t count, std::string& out) {
+void read_raw_bytes(Reader& rd, std::FILE* stream, std::uint64_t count, std::string& out) {
   while (count > 0) {
-    if (reader.pushed[0] != -1) {
-      out.push_back(static_cast<char>(reader.pushed[0]));
-      take_peeked();
+    if (rd.pushed[0] != -1) {
+      out.push_back(static_cast<char>(rd.pushed[0]));
+      take_peeked(rd);
       --count;
       continue;
     }
-    if (reader.position >= reader.fill && !refill(stream)) break;
+    if (rd.position >= rd.fill && !refill(rd, stream)) break;
     std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(count, reader.fill - reader.position));
-    const unsigned char* begin = reader.buffer.data() + reader.position;
+        static_cast<std::size_t>(std::min<std::uint64_t>(count, rd.fill - rd.position));
+    const unsigned char* begin = rd.buffer.data() + rd.position;
     out.append(reinterpret_cast<const char*>(begin), n);
-    input_line += static_cast<int>(std::count(begin, begin + n, '\n'));
-    reader.position += n;
+    rd.line += static_cast<int>(std::count(begin, begin + n, '\n'));
+    rd.position += n;
     count -= n;
   }
-  reader.last_delivered = -1;
+  rd.last_delivered = -1;
 }
 
 // Scans the rest of a control word (control mode) or a text run (text mode) into text.
-void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
+void scan_word(Reader& rd, std::FILE* stream, int x, bool control, std::string& text) {
   bool numeric = false;
-  for (;; x = rtf_getc(stream)) {
+  for (;; x = rtf_getc(rd, stream)) {
     switch (x) {
       case -1:
         return;
       case '{':
       case '}':
       case '\\':
-        rtf_ungetc(x);
+        rtf_ungetc(rd, x);
         return;
       case '\n':
         if (control) return;
         continue;
       case ';':
         if (control) {
-          rtf_ungetc(x);
+          rtf_ungetc(rd, x);
           return;
         }
         text.push_back(';');
         continue;
       case ' ':
-        if (!control) rtf_ungetc(x);
+        if (!control) rtf_ungetc(rd, x);
         return;
       case '\t':  // a tab in the text is a word of its own; it delimits no control word
-        rtf_ungetc(x);
+        rtf_ungetc(rd, x);
         return;
       default:
         break;
     }
     if (!control) {
       text.push_back(static_cast<char>(x));
-      take_text_run(text);
+      take_text_run(rd, text);
     } else if (!numeric) {
       // A control word's name is letters: any other character after them ends the word
       // and is text ("\\plain, normal").
       if (!is_letter(x) && !is_digit(x) && x != '-' && text.size() > 1 && is_letter(text[1])) {
-        rtf_ungetc(x);
+        rtf_ungetc(rd, x);
         return;
       }
       if ((is_digit(x) || x == '-') && text == "\\bin") {
-        scan_raw_count(stream, x, text);
+        scan_raw_count(rd, stream, x, text);
         return;
       }
       if (is_digit(x) || x == '-') numeric = true;
@@ -236,20 +219,20 @@ void scan_word(std::FILE* stream, int x, bool control, std::string& text) {
     } else if (is_digit(x)) {
       text.push_back(static_cast<char>(x));
     } else {
-      rtf_ungetc(x);
+      rtf_ungetc(rd, x);
       return;
     }
   }
 }
 
 // Reads one word whose first character is c into text (never empty afterwards).
-void read_word(std::FILE* stream, int c, std::string& text) {
+void read_word(Reader& rd, std::FILE* stream, int c, std::string& text) {
   if (c == ' ') {
     int d;
     do {
-      d = rtf_getc(stream);
+      d = rtf_getc(rd, stream);
     } while (d == ' ');
-    rtf_ungetc(d);
+    rtf_ungetc(rd, d);
     text.push_back(' ');
     return;
   }
@@ -258,11 +241,11 @@ void read_word(std::FILE* stream, int c, std::string& text) {
     return;
   }
   if (c != '\\') {
-    scan_word(stream, c, false, text);
+    scan_word(rd, stream, c, false, text);
     return;
   }
   text.push_back('\\');
-  int d = rtf_getc(stream);
+  int d = rtf_getc(rd, stream);
   switch (d) {
     case '-':
     case '_':
@@ -273,17 +256,17 @@ void read_word(std::FILE* stream, int c, std::string& text) {
       return;
     case '\\':
       text.push_back('\\');
-      forget_backslash();
+      forget_backslash(rd);
       return;
     case '\'':
       text.push_back('\'');
       for (int i = 0; i < 2; ++i) {
-        int h = rtf_getc(stream);
+        int h = rtf_getc(rd, stream);
         text.push_back(static_cast<char>(h == -1 ? 255 : h));
       }
       return;
     default:
-      scan_word(stream, d, true, text);
+      scan_word(rd, stream, d, true, text);
       return;
   }
 }
@@ -305,15 +288,9 @@ void append(OpenList& list, Word* w) {
 
 }  // namespace
 
-namespace {
-std::size_t groups_open_at_end = 0;
-}  // namespace
-
-std::size_t groups_left_open() { return groups_open_at_end; }
-
 // Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
 // limited only by memory; end of input closes every open group.
-Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning pruning) {
+Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher, ReadPruning pruning) {
   REQUIRE_PARAM(stream, "parse");
   const ReadWatcher none;
   const ReadWatcher& watch = watcher != nullptr ? *watcher : none;
@@ -321,7 +298,7 @@ Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning 
   std::vector<OpenList> open{{nullptr, nullptr, nullptr, {}}};
   std::string text;
   for (;;) {
-    int c = next_control_or_text(stream);
+    int c = next_control_or_text(rd, stream);
     if (c == -1) break;
     if (c == '}') {
       if (open.size() == 1) break;  // an unmatched brace ends the document
@@ -332,28 +309,28 @@ Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher, ReadPruning 
       continue;
     }
     if (c == '{') {
-      Word* group = word_create(nullptr);
+      Word* group = word_create(rd.words, nullptr);
       append(open.back(), group);
       open.push_back({group, nullptr, nullptr, {}});
       if (watch.group_begin != nullptr) watch.group_begin(watch.context);
       continue;
     }
     text.clear();
-    read_word(stream, c, text);
+    read_word(rd, stream, c, text);
     if (watch.word != nullptr) watch.word(watch.context, text.c_str());
-    HashIndex index = hash_intern(text.data(), text.size());
+    HashIndex index = hash_intern(rd.words, text.data(), text.size());
     OpenList& list = open.back();
     if (!prune || !prune_drops(list.prune, text.c_str(), index))
-      append(list, word_create_interned(index));
-    if (reader.raw_count != 0) {
-      std::uint64_t count = reader.raw_count;
-      reader.raw_count = 0;
+      append(list, word_create_interned(rd.words, index));
+    if (rd.raw_count != 0) {
+      std::uint64_t count = rd.raw_count;
+      rd.raw_count = 0;
       text.clear();
-      read_raw_bytes(stream, count, text);
-      if (!text.empty()) append(open.back(), word_create_raw(text.data(), text.size()));
+      read_raw_bytes(rd, stream, count, text);
+      if (!text.empty()) append(open.back(), word_create_raw(rd.words, text.data(), text.size()));
     }
   }
-  groups_open_at_end = open.size() - 1;
+  rd.groups_open_at_end = open.size() - 1;
   while (open.size() > 1) {
     open.back().group->child = open.back().first;
     open.pop_back();

@@ -2,16 +2,38 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
+
+#include "support/diag.h"
 
 struct Word;
+struct WordStore;
 
-extern int input_line;
+// One document's reading: the input buffered from its stream, the line reached, and the
+// store its word tree is built in.
+struct Reader {
+  explicit Reader(WordStore& store) : words(store) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
 
-// Points the reader at a new stream and forgets any buffered or pushed-back input.
-void rtf_reader_reset();
-int rtf_getc(std::FILE* stream);
-void rtf_ungetc(int c);
+  WordStore& words;
+  std::vector<unsigned char> buffer;
+  std::size_t fill = 0;
+  std::size_t position = 0;
+  int pushed[3] = {-1, -1, -1};
+  // The character most recently delivered; a backslash here turns a line feed into \par.
+  int last_delivered = -1;
+  // The byte count of the \binN word just read (0 after any other word).
+  std::uint64_t raw_count = 0;
+  int line = 0;  // the input line reached, for error messages
+  // The groups that the end of the input closed (0 for a document whose braces balance).
+  std::size_t groups_open_at_end = 0;
+};
+
+int rtf_getc(Reader& rd, std::FILE* stream);
+void rtf_ungetc(Reader& rd, int c);
 
 // Sees the document while the reader builds its tree, in document order: each opening
 // brace, the text of each word (not the raw bytes after \binN), and each closing brace,
@@ -28,9 +50,6 @@ enum class ReadPruning { keep_all, drop_repeats };
 
 // Reads the whole document into a word tree; watcher (optional) sees it on the way.
 // drop_repeats leaves out what prune_word_tree would take out afterwards.
-Word* read_word_tree(std::FILE* stream, const ReadWatcher* watcher = nullptr,
+Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher = nullptr,
                      ReadPruning pruning = ReadPruning::keep_all);
 int hex_pair_value(const char* two_chars);
-// The groups that the end of the input closed in the last read_word_tree (0 for a
-// document whose braces balance).
-std::size_t groups_left_open();

@@ -2,12 +2,12 @@
 
 #include <cstring>
 #include <algorithm>
+#include <unordered_map>
 #include <random>
 #include <vector>
 
 #include "support/diag.h"
 #include "support/malloc.h"
-#include "personality/output.h"
 
 // ---------------------------------------------------------------- string table
 //
@@ -45,8 +45,29 @@ struct StringTable {
   std::vector<const char*> owned;
 };
 
-// Never destroyed: the texts stay reachable (and valid) until the process ends.
-StringTable& table = *new StringTable;
+constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
+static_assert(sizeof(Word) == 12, "a word node is three 32-bit fields");
+constexpr std::uint32_t kNodesPerBlock = kBlockBytes / sizeof(Word);
+// The most blocks whose node numbers fit in 32 bits.
+constexpr std::size_t kMaxBlocks = (std::size_t{1} << 32) / kNodesPerBlock;
+
+struct NodePool {
+  std::vector<Word*> blocks;
+  std::uint32_t used_in_last = kNodesPerBlock;
+  Word* free_list = nullptr;
+};
+
+}  // namespace
+
+// The nodes and texts of the word trees one reader builds.
+struct WordStore {
+  StringTable table;
+  NodePool pool;
+  Messages messages;
+};
+
+namespace {
+
 
 constexpr std::uint32_t kSerialMask = 0xFFFFFF;
 
@@ -65,12 +86,12 @@ std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-std::uint32_t text_hash(const char* text, std::size_t length) {
-  if (table.seed == 0) {
+std::uint32_t text_hash(WordStore& store, const char* text, std::size_t length) {
+  if (store.table.seed == 0) {
     std::random_device device;
-    table.seed = (static_cast<std::uint64_t>(device()) << 32 | device()) | 1;
+    store.table.seed = (static_cast<std::uint64_t>(device()) << 32 | device()) | 1;
   }
-  std::uint64_t h = table.seed ^ (length * 0x9E3779B97F4A7C15ULL);
+  std::uint64_t h = store.table.seed ^ (length * 0x9E3779B97F4A7C15ULL);
   std::size_t i = 0;
   for (; i + 8 <= length; i += 8) {
     std::uint64_t v;
@@ -84,81 +105,81 @@ std::uint32_t text_hash(const char* text, std::size_t length) {
   return static_cast<std::uint32_t>(h);
 }
 
-TextSlot* find_slot(const char* text, std::size_t length, std::uint32_t hash) {
-  std::size_t mask = table.slots.size() - 1;
+TextSlot* find_slot(WordStore& store, const char* text, std::size_t length, std::uint32_t hash) {
+  std::size_t mask = store.table.slots.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    TextSlot& slot = table.slots[i];
+    TextSlot& slot = store.table.slots[i];
     if (slot.text == nullptr) return &slot;
     if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return &slot;
   }
 }
 
 // Where a serial number's entry stands in by_serial: counted from the last reset.
-std::uint32_t serial_position(std::uint32_t low) { return (low - table.serial_base) & kSerialMask; }
+std::uint32_t serial_position(WordStore& store, std::uint32_t low) { return (low - store.table.serial_base) & kSerialMask; }
 
-void grow_slots() {
-  std::vector<TextSlot> old(table.slots.size() * 2);
-  old.swap(table.slots);
+void grow_slots(WordStore& store) {
+  std::vector<TextSlot> old(store.table.slots.size() * 2);
+  old.swap(store.table.slots);
   for (const TextSlot& slot : old)
-    if (slot.text != nullptr) *find_slot(slot.text, slot.length, text_hash(slot.text, slot.length)) = slot;
+    if (slot.text != nullptr) *find_slot(store, slot.text, slot.length, text_hash(store, slot.text, slot.length)) = slot;
 }
 
 }  // namespace
 
-void hash_reset() {
-  for (const auto& entry : table.by_serial)
-    if (entry.second != nullptr) table.owned.push_back(entry.second);
-  for (const auto& entry : table.displaced) table.owned.push_back(entry.second);
-  std::fill(table.slots.begin(), table.slots.end(), TextSlot{});
-  table.used = 0;
-  table.by_serial.clear();
-  table.serial_base = table.serial & kSerialMask;
-  table.displaced.clear();
-  std::memset(table.bucket_counts, 0, sizeof table.bucket_counts);
+void hash_reset(WordStore& store) {
+  for (const auto& entry : store.table.by_serial)
+    if (entry.second != nullptr) store.table.owned.push_back(entry.second);
+  for (const auto& entry : store.table.displaced) store.table.owned.push_back(entry.second);
+  std::fill(store.table.slots.begin(), store.table.slots.end(), TextSlot{});
+  store.table.used = 0;
+  store.table.by_serial.clear();
+  store.table.serial_base = store.table.serial & kSerialMask;
+  store.table.displaced.clear();
+  std::memset(store.table.bucket_counts, 0, sizeof store.table.bucket_counts);
 }
 
-HashIndex hash_intern(const char* text, std::size_t length) {
+HashIndex hash_intern(WordStore& store, const char* text, std::size_t length) {
   TextSlot* slot = nullptr;
   if (length < kLongestSlotText) {
-    slot = find_slot(text, length, text_hash(text, length));
+    slot = find_slot(store, text, length, text_hash(store, text, length));
     if (slot->text != nullptr) return slot->index;
   }
 
   unsigned k = key_character(text, length);
   char* copy = mem_strndup(text, length);
-  std::uint32_t low = table.serial & kSerialMask;
+  std::uint32_t low = store.table.serial & kSerialMask;
   HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
-  ++table.serial;
+  ++store.table.serial;
 
   if (slot != nullptr) {
     *slot = TextSlot{copy, static_cast<std::uint32_t>(length), index};
-    if (++table.used * 2 > table.slots.size()) grow_slots();
+    if (++store.table.used * 2 > store.table.slots.size()) grow_slots(store);
   }
-  std::uint32_t position = serial_position(low);
-  if (table.by_serial.size() <= position) table.by_serial.resize(position + 1, {0, nullptr});
-  auto& entry = table.by_serial[position];
-  if (entry.second != nullptr && entry.first != index) table.displaced[entry.first] = entry.second;
+  std::uint32_t position = serial_position(store, low);
+  if (store.table.by_serial.size() <= position) store.table.by_serial.resize(position + 1, {0, nullptr});
+  auto& entry = store.table.by_serial[position];
+  if (entry.second != nullptr && entry.first != index) store.table.displaced[entry.first] = entry.second;
   entry = {index, copy};
-  ++table.bucket_counts[k];
+  ++store.table.bucket_counts[k];
   return index;
 }
 
-HashIndex hash_intern(const char* text) { return hash_intern(text, std::strlen(text)); }
+HashIndex hash_intern(WordStore& store, const char* text) { return hash_intern(store, text, std::strlen(text)); }
 
-const char* hash_lookup(HashIndex index) {
-  std::uint32_t position = serial_position(index & kSerialMask);
-  if (position < table.by_serial.size() && table.by_serial[position].first == index &&
-      table.by_serial[position].second != nullptr)
-    return table.by_serial[position].second;
-  auto found = table.displaced.find(index);
-  if (found != table.displaced.end()) return found->second;
-  report_warning("Word not in hash");
+const char* hash_lookup(WordStore& store, HashIndex index) {
+  std::uint32_t position = serial_position(store, index & kSerialMask);
+  if (position < store.table.by_serial.size() && store.table.by_serial[position].first == index &&
+      store.table.by_serial[position].second != nullptr)
+    return store.table.by_serial[position].second;
+  auto found = store.table.displaced.find(index);
+  if (found != store.table.displaced.end()) return found->second;
+  report_warning(store.messages, "Word not in hash");
   return nullptr;
 }
 
-unsigned long hash_count() {
+unsigned long hash_count(const WordStore& store) {
   unsigned long total = 0;
-  for (unsigned long n : table.bucket_counts) total += n;
+  for (unsigned long n : store.table.bucket_counts) total += n;
   return total;
 }
 
@@ -173,43 +194,31 @@ unsigned long hash_count() {
 
 namespace {
 
-constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
-static_assert(sizeof(Word) == 12, "a word node is three 32-bit fields");
-constexpr std::uint32_t kNodesPerBlock = kBlockBytes / sizeof(Word);
-// The most blocks whose node numbers fit in 32 bits.
-constexpr std::size_t kMaxBlocks = (std::size_t{1} << 32) / kNodesPerBlock;
-
-struct NodePool {
-  std::vector<Word*> blocks;
-  std::uint32_t used_in_last = kNodesPerBlock;
-  Word* free_list = nullptr;
-};
-
-NodePool& pool = *new NodePool;
-
-Word* node_alloc() {
-  if (pool.free_list != nullptr) {
-    Word* w = pool.free_list;
-    pool.free_list = w->next;
+Word* node_alloc(WordStore& store) {
+  if (store.pool.free_list != nullptr) {
+    Word* w = store.pool.free_list;
+    store.pool.free_list = w->next;
     return w;
   }
-  if (pool.used_in_last == kNodesPerBlock) {
-    if (pool.blocks.size() >= kMaxBlocks) report_error("out of memory");
+  if (store.pool.used_in_last == kNodesPerBlock) {
+    if (store.pool.blocks.size() >= kMaxBlocks) report_error("out of memory");
     auto* block = static_cast<Word*>(mem_alloc_large(kBlockBytes));
     if (block == nullptr) report_error("out of memory");
-    // Slot 0 holds the block's position in the list.
-    block[0].hash_index = static_cast<HashIndex>(pool.blocks.size());
-    pool.blocks.push_back(block);
-    pool.used_in_last = 1;
+    // Slot 0 holds the block's position in the list and the store it belongs to.
+    block[0].hash_index = static_cast<HashIndex>(store.pool.blocks.size());
+    WordStore* owner = &store;
+    std::memcpy(reinterpret_cast<char*>(block) + sizeof(HashIndex), &owner, sizeof owner);
+    store.pool.blocks.push_back(block);
+    store.pool.used_in_last = 1;
   }
-  return &pool.blocks.back()[pool.used_in_last++];
+  return &store.pool.blocks.back()[store.pool.used_in_last++];
 }
 
-void node_release(Word* w) {
+void node_release(WordStore& store, Word* w) {
   w->hash_index = 0;
   w->child = nullptr;
-  w->next = pool.free_list;
-  pool.free_list = w;
+  w->next = store.pool.free_list;
+  store.pool.free_list = w;
 }
 
 }  // namespace
@@ -221,35 +230,68 @@ std::uint32_t WordLink::word_number(const Word* w) {
   return block[0].hash_index * kNodesPerBlock + static_cast<std::uint32_t>(w - block);
 }
 
-Word* WordLink::word_at(std::uint32_t number) {
+namespace {
+
+// The block that holds the node or link at address.
+const Word* block_of(const void* address) {
+  return reinterpret_cast<const Word*>(reinterpret_cast<std::uintptr_t>(address) &
+                                       ~(kBlockBytes - 1));
+}
+
+}  // namespace
+
+WordStore& word_store_of(const Word* w) {
+  WordStore* owner;
+  std::memcpy(&owner, reinterpret_cast<const char*>(block_of(w)) + sizeof(HashIndex), sizeof owner);
+  return *owner;
+}
+
+Word* WordLink::word_at(const WordLink* link, std::uint32_t number) {
   if (number == 0) return nullptr;
+  NodePool& pool = word_store_of(reinterpret_cast<const Word*>(block_of(link))).pool;
   return pool.blocks[number / kNodesPerBlock] + number % kNodesPerBlock;
 }
 
-Word* word_create(const char* text, std::size_t length) {
-  Word* w = node_alloc();
-  w->hash_index = text == nullptr ? 0 : hash_intern(text, length);
+WordStore* word_store_create(const Messages& messages) {
+  WordStore* store = new WordStore;
+  store->messages = messages;
+  return store;
+}
+
+void word_store_destroy(WordStore* store) {
+  if (store == nullptr) return;
+  StringTable& table = store->table;
+  for (const auto& entry : table.by_serial) mem_free(const_cast<char*>(entry.second));
+  for (const auto& entry : table.displaced) mem_free(const_cast<char*>(entry.second));
+  for (const char* text : table.owned) mem_free(const_cast<char*>(text));
+  for (Word* block : store->pool.blocks) mem_free(block);
+  delete store;
+}
+
+Word* word_create(WordStore& store, const char* text, std::size_t length) {
+  Word* w = node_alloc(store);
+  w->hash_index = text == nullptr ? 0 : hash_intern(store, text, length);
   w->next = nullptr;
   w->child = nullptr;
   return w;
 }
 
-Word* word_create_interned(HashIndex index) {
-  Word* w = node_alloc();
+Word* word_create_interned(WordStore& store, HashIndex index) {
+  Word* w = node_alloc(store);
   w->hash_index = index;
   w->next = nullptr;
   w->child = nullptr;
   return w;
 }
 
-Word* word_create(const char* text) {
-  return word_create(text, text == nullptr ? 0 : std::strlen(text));
+Word* word_create(WordStore& store, const char* text) {
+  return word_create(store, text, text == nullptr ? 0 : std::strlen(text));
 }
 
-Word* word_create_raw(const char* bytes, std::size_t length) {
+Word* word_create_raw(WordStore& store, const char* bytes, std::size_t length) {
   std::string text = "\\ " + std::to_string(length) + ':';
   text.append(bytes, length);
-  return word_create(text.data(), text.size());
+  return word_create(store, text.data(), text.size());
 }
 
 const char* raw_word_data(const char* text, std::size_t& length) {
@@ -265,10 +307,10 @@ const char* raw_word_data(const char* text, std::size_t& length) {
 const char* word_text(const Word* w) {
   REQUIRE_PARAM(w, "word");
   if (w->hash_index == 0) return nullptr;
-  return hash_lookup(w->hash_index);
+  return hash_lookup(word_store_of(w), w->hash_index);
 }
 
-void word_free_tree(Word* w) {
+void word_free_tree(WordStore& store, Word* w) {
   REQUIRE_PARAM(w, "word");
   std::vector<Word*> chains{w};
   while (!chains.empty()) {
@@ -277,7 +319,7 @@ void word_free_tree(Word* w) {
     while (n != nullptr) {
       Word* next = n->next;
       if (n->child != nullptr) chains.push_back(n->child);
-      node_release(n);
+      node_release(store, n);
       n = next;
     }
   }
@@ -287,34 +329,50 @@ void word_free_tree(Word* w) {
 
 namespace {
 
-int dump_indent = 0;
+// The listing's bytes, handed to the sink a block at a time.
+struct DumpWriter {
+  const DumpSink& sink;
+  std::string pending;
+  int indent = 0;
 
-void write_dump_indent() {
-  for (int i = 0; i < dump_indent; i += 2) out_write(". ", 2);
-}
-
-// A raw-data word: "<N bytes: " and the bytes in hexadecimal, then "> ".
-void dump_raw_word(const char* bytes, std::size_t length) {
-  static const char digits[] = "0123456789abcdef";
-  out_printf("<%zu bytes: ", length);
-  for (std::size_t i = 0; i < length; ++i) {
-    auto b = static_cast<unsigned char>(bytes[i]);
-    out_char(digits[b >> 4]);
-    out_char(digits[b & 15]);
+  void write(const char* bytes, std::size_t length) {
+    pending.append(bytes, length);
+    if (pending.size() >= 1 << 16) flush();
   }
-  out_write("> ", 2);
-}
+  void put(char c) { write(&c, 1); }
+  void flush() {
+    if (!pending.empty()) sink.write(sink.user, pending.data(), pending.size());
+    pending.clear();
+  }
+  void write_indent() {
+    for (int i = 0; i < indent; i += 2) write(". ", 2);
+  }
+  // A raw-data word: "<N bytes: " and the bytes in hexadecimal, then "> ".
+  void raw_word(const char* bytes, std::size_t length) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string head = "<" + std::to_string(length) + " bytes: ";
+    write(head.data(), head.size());
+    for (std::size_t i = 0; i < length; ++i) {
+      auto b = static_cast<unsigned char>(bytes[i]);
+      put(digits[b >> 4]);
+      put(digits[b & 15]);
+    }
+    write("> ", 2);
+  }
+};
 
 }  // namespace
 
-void dump_word_tree(const Word* w) {
+void dump_word_tree(const Word* w, const DumpSink& sink) {
   REQUIRE_PARAM(w, "word");
+  WordStore& store = word_store_of(w);
+  DumpWriter out{sink, {}, 0};
   // Each entry is the next node to print at one level of the listing.
   std::vector<const Word*> levels;
   auto open_level = [&](const Word* first) {
-    out_char('\n');
-    dump_indent += 2;
-    write_dump_indent();
+    out.put('\n');
+    out.indent += 2;
+    out.write_indent();
     levels.push_back(first);
   };
   open_level(w);
@@ -322,30 +380,32 @@ void dump_word_tree(const Word* w) {
     const Word* n = levels.back();
     if (n == nullptr) {
       levels.pop_back();
-      dump_indent -= 2;
+      out.indent -= 2;
       if (!levels.empty()) {
-        out_char('\n');
-        write_dump_indent();
+        out.put('\n');
+        out.write_indent();
       }
       continue;
     }
     levels.back() = n->next;
     if (n->hash_index != 0) {
-      const char* text = hash_lookup(n->hash_index);
+      const char* text = hash_lookup(store, n->hash_index);
       std::size_t length;
       if (const char* bytes = raw_word_data(text, length)) {
-        dump_raw_word(bytes, length);
+        out.raw_word(bytes, length);
         continue;
       }
-      out_char('"');
-      if (text != nullptr) out_text(text);
-      out_write("\" ", 2);
+      out.put('"');
+      if (text != nullptr) out.write(text, std::strlen(text));
+      out.write("\" ", 2);
     } else if (n->child != nullptr) {
       open_level(n->child);
     } else {
-      report_warning("Word object has no string and no children");
+      out.flush();
+      report_warning(store.messages, "Word object has no string and no children");
     }
   }
+  out.flush();
 }
 
 // ---------------------------------------------------------------- pruning
@@ -382,7 +442,7 @@ bool ends_formatting(const char* s) {
   return *rest == '\0';
 }
 
-void prune_list(Word* first, std::vector<Word*>& pending) {
+void prune_list(WordStore& store, Word* first, std::vector<Word*>& pending) {
   PruneList list;
   Word* previous = nullptr;
   for (Word* n = first; n != nullptr;) {
@@ -393,7 +453,7 @@ void prune_list(Word* first, std::vector<Word*>& pending) {
       // The first word of a list is always kept: nothing is in force before it.
       if (prune_drops(list, s, n->hash_index) && previous != nullptr) {
         previous->next = next;
-        node_release(n);
+        node_release(store, n);
         n = next;
         continue;
       }
@@ -417,24 +477,15 @@ bool prune_drops(PruneList& list, const char* s, HashIndex index) {
   return false;
 }
 
-Word* prune_word_tree(Word* w) {
+Word* prune_word_tree(WordStore& store, Word* w) {
   if (w == nullptr) return nullptr;
   std::vector<Word*> pending{w};
   while (!pending.empty()) {
     Word* list = pending.back();
     pending.pop_back();
-    prune_list(list, pending);
+    prune_list(store, list, pending);
   }
   return w;
 }
 
 // ---------------------------------------------------------------- integer-keyed lists
-
-const char* int_string_find(const IntStringList& list, std::int32_t key) {
-  auto found = list.find(key);
-  return found == list.end() ? nullptr : found->second;
-}
-
-void int_string_set(IntStringList& list, std::int32_t key, const char* text) {
-  list[key] = text;
-}

@@ -1,46 +1,37 @@
 #include "support/diag.h"
 
-#include <cstdlib>
-
-#include "cli/output_file.h"
-#include "personality/output.h"
-#include "reader/parse.h"
+#include <cstdio>
+#include <string>
 
 const char* const version_text = "0.21.0  (DJGPP port (r1))";
-const char* const usage_text =
-    "mivra [--version] [--verbose] [--help] [--nopict|-n] [--noremap] [--html] [--text] "
-    "[--vt] [--latex] [--rtf] [-P config_search_path]  [-t <file_with_tags>)] <filename>";
 
-void end_run(int status) {
-  if (status != 0) output_file_abandon();
-  out_flush();
-  std::fflush(stderr);
-  std::exit(status);
+void report_note(const Messages& messages, const char* text) {
+  if (messages.write != nullptr) messages.write(messages.user, text);
 }
 
-void report_warning(const char* text) { std::fprintf(stderr, "Warning: %s\n", text); }
-
-void report_unknown_code_page(long number) {
-  std::fprintf(stderr, "Warning: unknown code page %ld; its text is read as code page 1252\n",
-               number);
+void report_warning(const Messages& messages, const char* text) {
+  if (messages.write == nullptr) return;
+  std::string line = "Warning: ";
+  line += text;
+  messages.write(messages.user, line.c_str());
 }
 
-void report_error(const char* text) {
-  std::fprintf(stderr, "Error (line %d): %s\n", input_line, text);
-  end_run(10);
+void report_unknown_code_page(const Messages& messages, long number) {
+  char line[120];
+  std::snprintf(line, sizeof line,
+                "Warning: unknown code page %ld; its text is read as code page 1252", number);
+  report_note(messages, line);
 }
 
-void usage_error(const std::string& problem) {
-  std::fprintf(stderr, "mivra: %s\n", problem.c_str());
-  print_usage();
+void fail_run(int status, std::string message) {
+  throw RunFailure{status, std::move(message), false};
 }
 
-void print_usage() {
-  std::fprintf(stderr, "Usage: %s\n", usage_text);
-  end_run(253);
-}
+void report_error(const char* text) { throw RunFailure{10, text, true}; }
 
 void internal_error(const char* module, int line) {
-  std::fprintf(stderr, "internal error: null pointer param in %s at %d\n", module, line);
-  end_run(1);
+  char text[200];
+  std::snprintf(text, sizeof text, "internal error: null pointer param in %s at %d", module,
+                line);
+  fail_run(1, text);
 }

@@ -1,26 +1,36 @@
-// Diagnostics and the one place where a run ends.
+// Diagnostics: warnings and notes go to the conversion's message sink; a failure ends the
+// conversion (not the process) by throwing a RunFailure that the caller turns into a status.
 #pragma once
 
 #include <string>
 
-#include <cstdio>
+// Where warnings and notes go: each one a line of text without its line feed. With no
+// sink they are dropped.
+struct Messages {
+  void (*write)(void* user, const char* text) = nullptr;
+  void* user = nullptr;
+};
 
-// Flushes standard output and ends the process with the status.
-[[noreturn]] void end_run(int status);
+// The text as it is, one message.
+void report_note(const Messages& messages, const char* text);
+// "Warning: %s"; the conversion goes on.
+void report_warning(const Messages& messages, const char* text);
+// "Warning: unknown code page %ld; its text is read as code page 1252".
+void report_unknown_code_page(const Messages& messages, long number);
 
-// "Warning: %s\n" on standard error; the run goes on.
-void report_warning(const char* text);
-// "Error (line %d): %s\n" with input_line on standard error; ends with status 10.
+// A conversion that cannot go on: its status and its message (without a line feed; may be
+// empty when the message was already given). at_line: the message is a document error,
+// shown as "Error (line N): " and the message, N the reader's line.
+struct RunFailure {
+  int status = 1;
+  std::string message;
+  bool at_line = false;
+};
+
+[[noreturn]] void fail_run(int status, std::string message);
+// A document error: status 10, "Error (line N): text".
 [[noreturn]] void report_error(const char* text);
-// "Warning: unknown code page %ld; its text is read as code page 1252\n".
-void report_unknown_code_page(long number);
-// "Usage: %s\n" with the usage text on standard error; ends with status 253.
-[[noreturn]] void print_usage();
-// A wrong command line: "mivra: " and the problem on a line of its own, then the usage.
-[[noreturn]] void usage_error(const std::string& problem);
-// The usage line followed by the list of every option, on standard error; status 253.
-[[noreturn]] void print_help();
-// "internal error: null pointer param in %s at %d\n"; ends with status 1.
+// "internal error: null pointer param in %s at %d"; status 1.
 [[noreturn]] void internal_error(const char* module, int line);
 
 // Guards a parameter that must be given; a missing one is a programming error.
@@ -29,5 +39,4 @@ void report_unknown_code_page(long number);
     if ((ptr) == nullptr) internal_error((module), __LINE__);        \
   } while (0)
 
-extern const char* const usage_text;
 extern const char* const version_text;

@@ -7,14 +7,8 @@
 
 #include "support/diag.h"
 
-namespace {
-long total_obtained = 0;
-}
-
 void* mem_alloc(std::size_t size) {
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr) total_obtained += static_cast<long>(size);
-  return block;
+  return std::malloc(size == 0 ? 1 : size);
 }
 
 void mem_free(void* block) { std::free(block); }
@@ -26,7 +20,6 @@ void* mem_alloc_large(std::size_t size) {
   if (block == nullptr) return nullptr;
   // Large pages spare the kernel most of the page faults of a big tree.
   madvise(block, rounded, MADV_HUGEPAGE);
-  total_obtained += static_cast<long>(size);
   return block;
 }
 
@@ -52,4 +45,3 @@ void* mem_resize(void* block, std::size_t old_length, std::size_t new_length) {
   return grown;
 }
 
-long mem_total() { return total_obtained; }

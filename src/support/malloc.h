@@ -1,4 +1,4 @@
-// Memory accounting: every block the program obtains for its own records is counted.
+// The blocks the engine obtains for its own records.
 #pragma once
 
 #include <cstddef>
@@ -11,4 +11,3 @@ void* mem_alloc_large(std::size_t size);
 char* mem_strdup(const char* text);         // ends the run with "out of memory in strdup()"
 char* mem_strndup(const char* text, std::size_t length);
 void* mem_resize(void* block, std::size_t old_length, std::size_t new_length);
-long mem_total();                           // bytes obtained so far; releases do not reduce it

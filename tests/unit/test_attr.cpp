@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "attr/attr.h"
-#include "attr/blocks.h"
+#include "convert/attr.h"
+#include "convert/blocks.h"
 #include "convert/state.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 #include "charset/codepage_names.h"
-#include "charset/decoder.h"
+#include "convert/decoder.h"
 #include "charset/converter.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "temp_file.h"
 

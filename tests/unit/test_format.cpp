@@ -5,13 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "attr/attr.h"
-#include "charset/fonts.h"
+#include "convert/attr.h"
+#include "convert/fonts.h"
 #include "convert/color.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "reader/parse.h"
 #include "reader/word.h"

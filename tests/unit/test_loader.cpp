@@ -10,10 +10,10 @@
 #include <string>
 #include <unistd.h>
 
-#include "driver/malloc.h"
+#include "support/malloc.h"
 #include "personality/loader.h"
 #include "personality/tag_args.h"
-#include "charset/codepage.h"
+#include "convert/codepage.h"
 #include "personality/output.h"
 #include "personality/tag_args.h"
 #include "temp_file.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "convert/picture.h"
 #include "convert/state.h"
-#include "driver/malloc.h"
-#include "driver/options.h"
+#include "support/malloc.h"
+#include "convert/options.h"
 #include "personality/output.h"
 #include "picture/metafile_svg.h"
 

@@ -1,0 +1,358 @@
+// The C interface: a converter object over the engine's conversions.
+#include "mivra.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "api/picture_folder.h"
+#include "convert/conversion.h"
+#include "convert/document.h"
+#include "convert/input.h"
+#include "personality/config.h"
+#include "personality/loader.h"
+#include "personality/output.h"
+#include "support/diag.h"
+
+struct mivra_converter {
+  unsigned options = 0;
+  std::string search_path = default_outputs_dir();
+  OutputPersonality* personality = nullptr;
+  Charmaps charmaps;
+  mivra_write_fn write = nullptr;
+  void* write_user = nullptr;
+  std::string output_name;
+  std::string picture_prefix;
+  mivra_picture_fn picture = nullptr;
+  void* picture_user = nullptr;
+  mivra_message_fn message_fn = nullptr;
+  void* message_user = nullptr;
+  bool has_document_name = false;
+  std::string document_name;
+  bool feeding = false;
+  std::string fed;
+  std::string kept;
+  bool has_kept = false;
+  int status = MIVRA_OK;
+  std::string message;
+  std::string extension;
+};
+
+namespace {
+
+void forward_message(void* user, const char* text) {
+  auto* cv = static_cast<mivra_converter*>(user);
+  if (cv->message_fn != nullptr) cv->message_fn(text, cv->message_user);
+}
+
+Messages messages_of(mivra_converter* cv) { return Messages{forward_message, cv}; }
+
+int set_status(mivra_converter* cv, int status, std::string message = {}) {
+  cv->status = status;
+  cv->message = std::move(message);
+  return status;
+}
+
+int usage(mivra_converter* cv, const char* what) {
+  return set_status(cv, MIVRA_ERROR_USAGE, what);
+}
+
+// Runs a step that may fail the way a conversion fails.
+template <class Step>
+int guarded(mivra_converter* cv, Step step) {
+  try {
+    step();
+    return set_status(cv, MIVRA_OK);
+  } catch (const RunFailure& failure) {
+    return set_status(cv, failure.status, failure.message);
+  } catch (const std::bad_alloc&) {
+    return set_status(cv, MIVRA_ERROR_FAILED, "out of memory");
+  }
+}
+
+int keep_output(void* user, const char* bytes, std::size_t length) {
+  auto* cv = static_cast<mivra_converter*>(user);
+  cv->kept.append(bytes, length);
+  return 0;
+}
+
+int forward_output(void* user, const char* bytes, std::size_t length) {
+  auto* cv = static_cast<mivra_converter*>(user);
+  return cv->write(bytes, length, cv->write_user);
+}
+
+bool ensure_personality(mivra_converter* cv) {
+  if (cv->personality != nullptr) return true;
+  return guarded(cv, [&] {
+           cv->personality = load_installed_personality("html", nullptr, messages_of(cv));
+         }) == MIVRA_OK;
+}
+
+Options options_of(const mivra_converter* cv) {
+  Options opt;
+  opt.nopict = cv->options & MIVRA_OPT_NOPICT;
+  opt.noremap = cv->options & MIVRA_OPT_NOREMAP;
+  opt.inline_text = cv->options & MIVRA_OPT_INLINE;
+  opt.simple = cv->options & MIVRA_OPT_SIMPLE;
+  opt.debug = cv->options & MIVRA_OPT_DEBUG;
+  opt.dump = cv->options & MIVRA_OPT_DUMP;
+  opt.hidden_text = cv->options & MIVRA_OPT_HIDDEN_TEXT;
+  opt.verbose = cv->options & MIVRA_OPT_VERBOSE;
+  opt.output_file = cv->output_name;
+  opt.picture_prefix = cv->picture_prefix;
+  return opt;
+}
+
+// One document from input. name: the document's name (nullptr: none).
+int run(mivra_converter* cv, std::FILE* input, const char* name) {
+  if (!ensure_personality(cv)) return cv->status;
+  cv->kept.clear();
+  cv->has_kept = cv->write == nullptr;
+  Options opt = options_of(cv);
+  PictureFolder pictures;
+  if (cv->picture != nullptr && !opt.nopict) {
+    if (!picture_folder_open(pictures))
+      return set_status(cv, MIVRA_ERROR_FAILED,
+                        std::string("cannot make a folder for the pictures: ") + std::strerror(errno));
+    // The pictures are written beside an output file in the private folder, and so
+    // linked by their bare names.
+    opt.output_file = pictures.path + "/document";
+    opt.picture_prefix.clear();
+  }
+  OutputSink sink = cv->write != nullptr ? OutputSink{forward_output, cv} : OutputSink{keep_output, cv};
+  int status = guarded(cv, [&] {
+    Conversion conversion(opt, cv->personality, cv->charmaps, messages_of(cv), sink);
+    try {
+      convert_whole_document(conversion, input, name);
+    } catch (RunFailure& failure) {
+      // What was converted before the failure still goes out, as a program's buffered
+      // output does when it ends.
+      if (!conversion.output.failed) {
+        try {
+          out_flush(conversion.output);
+        } catch (const RunFailure&) {
+        }
+      }
+      if (failure.at_line)
+        failure.message = "Error (line " + std::to_string(conversion.reader.line) + "): " + failure.message;
+      if (failure.message.empty() && conversion.output.failed)
+        failure.message = "the output writer stopped the conversion";
+      throw;
+    }
+  });
+  if (pictures.open) {
+    std::string stopped;
+    if (!picture_folder_deliver(pictures, cv->picture, cv->picture_user, stopped) && status == MIVRA_OK)
+      status = set_status(cv, MIVRA_ERROR_FAILED, stopped);
+    picture_folder_close(pictures);
+  }
+  return status;
+}
+
+int convert_memory(mivra_converter* cv, const char* bytes, std::size_t length) {
+  static const char empty = '\0';
+  std::FILE* input = fmemopen(const_cast<char*>(length == 0 ? &empty : bytes), length == 0 ? 1 : length, "r");
+  if (input == nullptr) return set_status(cv, MIVRA_ERROR_FAILED, std::strerror(errno));
+  if (length == 0) std::fgetc(input);  // an empty document: the stream is at its end
+  int status = run(cv, input, cv->has_document_name ? cv->document_name.c_str() : nullptr);
+  std::fclose(input);
+  return status;
+}
+
+}  // namespace
+
+extern "C" {
+
+const char* mivra_version(void) { return MIVRA_VERSION; }
+
+mivra_converter* mivra_new(unsigned options) {
+  auto* cv = new (std::nothrow) mivra_converter;
+  if (cv == nullptr) return nullptr;
+  cv->options = options;
+  std::string charmaps = default_charmaps_dir();
+  cv->charmaps.folder = charmaps;
+  return cv;
+}
+
+void mivra_free(mivra_converter* cv) {
+  if (cv == nullptr) return;
+  personality_destroy(cv->personality);
+  delete cv;
+}
+
+int mivra_set_options(mivra_converter* cv, unsigned options) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (cv->feeding) return usage(cv, "options change while a document is fed");
+  cv->options = options;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_search_path(mivra_converter* cv, const char* folders) {
+  if (cv == nullptr || folders == nullptr) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no search path");
+  cv->search_path = folders;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_personality(mivra_converter* cv, const char* name) {
+  if (cv == nullptr || name == nullptr) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality name");
+  if (cv->feeding) return usage(cv, "personality change while a document is fed");
+  return guarded(cv, [&] { cv->personality = load_installed_personality(name, cv->personality, messages_of(cv)); });
+}
+
+int mivra_load_personality_file(mivra_converter* cv, const char* path) {
+  if (cv == nullptr || path == nullptr) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality file");
+  if (cv->feeding) return usage(cv, "personality change while a document is fed");
+  return guarded(cv, [&] {
+    SearchPath search = make_search_path(cv->search_path.c_str());
+    OutputPersonality* p = load_personality_on_path(search, path, cv->personality, messages_of(cv));
+    if (p == nullptr) fail_run(MIVRA_ERROR_FAILED, "out of memory");
+    cv->personality = p;
+  });
+}
+
+int mivra_load_personality_text(mivra_converter* cv, const char* text, size_t length) {
+  if (cv == nullptr || (text == nullptr && length > 0)) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality text");
+  if (cv->feeding) return usage(cv, "personality change while a document is fed");
+  return guarded(cv, [&] {
+    OutputPersonality* p = load_personality_text(cv->personality, text, length, "personality text", messages_of(cv));
+    if (p == nullptr) fail_run(MIVRA_ERROR_FAILED, "out of memory");
+    cv->personality = p;
+  });
+}
+
+const char* mivra_file_extension(mivra_converter* cv) {
+  if (cv == nullptr) return ".out";
+  if (!ensure_personality(cv)) return ".out";
+  const char* tag = cv->personality->tags[tag_file_extension];
+  cv->extension = tag != nullptr && *tag != '\0' ? tag : ".out";
+  return cv->extension.c_str();
+}
+
+int mivra_set_output(mivra_converter* cv, mivra_write_fn write, void* user) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->write = write;
+  cv->write_user = user;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_output_name(mivra_converter* cv, const char* path) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->output_name = path == nullptr ? "" : path;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_picture_prefix(mivra_converter* cv, const char* prefix) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->picture_prefix = prefix == nullptr ? "" : prefix;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_picture_callback(mivra_converter* cv, mivra_picture_fn picture, void* user) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->picture = picture;
+  cv->picture_user = user;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_message_callback(mivra_converter* cv, mivra_message_fn message, void* user) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->message_fn = message;
+  cv->message_user = user;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_set_document_name(mivra_converter* cv, const char* name) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  cv->has_document_name = name != nullptr;
+  cv->document_name = name == nullptr ? "" : name;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_feed(mivra_converter* cv, const char* bytes, size_t length) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (bytes == nullptr && length > 0) return usage(cv, "no bytes to feed");
+  try {
+    cv->fed.append(bytes == nullptr ? "" : bytes, length);
+  } catch (const std::bad_alloc&) {
+    return set_status(cv, MIVRA_ERROR_FAILED, "out of memory");
+  }
+  cv->feeding = true;
+  return set_status(cv, MIVRA_OK);
+}
+
+int mivra_finish(mivra_converter* cv) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  std::string document;
+  document.swap(cv->fed);
+  cv->feeding = false;
+  return convert_memory(cv, document.data(), document.size());
+}
+
+int mivra_convert_buffer(mivra_converter* cv, const char* bytes, size_t length) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (bytes == nullptr && length > 0) return usage(cv, "no document");
+  if (cv->feeding) return usage(cv, "a document is being fed");
+  return convert_memory(cv, bytes, length);
+}
+
+int mivra_convert_file(mivra_converter* cv, const char* path) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (cv->feeding) return usage(cv, "a document is being fed");
+  std::FILE* input = nullptr;
+  int status = guarded(cv, [&] { input = open_input(path); });
+  if (status != MIVRA_OK) {
+    cv->message = "Error (line 0): " + cv->message;
+    return status;
+  }
+  status = run(cv, input, path);
+  if (input != stdin) std::fclose(input);
+  return status;
+}
+
+int mivra_convert_stream(mivra_converter* cv, FILE* input) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (input == nullptr) return usage(cv, "no input stream");
+  if (cv->feeding) return usage(cv, "a document is being fed");
+  return run(cv, input, cv->has_document_name ? cv->document_name.c_str() : nullptr);
+}
+
+char* mivra_take_output(mivra_converter* cv, size_t* length) {
+  if (length != nullptr) *length = 0;
+  if (cv == nullptr || !cv->has_kept) return nullptr;
+  char* block = static_cast<char*>(std::malloc(cv->kept.size() + 1));
+  if (block == nullptr) return nullptr;
+  std::memcpy(block, cv->kept.data(), cv->kept.size());
+  block[cv->kept.size()] = '\0';
+  if (length != nullptr) *length = cv->kept.size();
+  std::string().swap(cv->kept);
+  cv->has_kept = false;
+  return block;
+}
+
+void mivra_release(void* block) { std::free(block); }
+
+int mivra_status(const mivra_converter* cv) { return cv == nullptr ? MIVRA_ERROR_USAGE : cv->status; }
+
+const char* mivra_message(const mivra_converter* cv) {
+  return cv == nullptr ? "no converter" : cv->message.c_str();
+}
+
+void mivra_reset(mivra_converter* cv) {
+  if (cv == nullptr) return;
+  std::string().swap(cv->fed);
+  std::string().swap(cv->kept);
+  cv->has_kept = false;
+  cv->feeding = false;
+  set_status(cv, MIVRA_OK);
+}
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+#include "convert/conversion.h"
+
+Conversion::Conversion(const Options& options, OutputPersonality* p, Charmaps& maps,
+                       const Messages& m, const OutputSink& sink)
+    : opt(options),
+      messages(m),
+      charmaps(maps),
+      personality(p),
+      words(word_store_create(m), word_store_destroy),
+      output(p, sink, m),
+      reader(*words) {}
+
+Conversion::~Conversion() {
+  // The parts' records first: they may hold converters and texts of their own.
+  for (auto& slot : slots) slot.reset();
+  if (converter_is_valid(current_converter)) converter_close(charmaps, current_converter);
+  if (converter_is_valid(saved_converter)) converter_close(charmaps, saved_converter);
+  personality_destroy(plain_personality);
+}
