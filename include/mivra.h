@@ -30,7 +30,7 @@
 extern "C" {
 #endif
 
-#define MIVRA_VERSION "0.22.0"
+#define MIVRA_VERSION "0.21.0"
 
 /* Statuses: the program's exit statuses. */
 #define MIVRA_OK 0

@@ -1,7 +1,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "convert/options.h"
 #include "personality/output.h"
 
 namespace {

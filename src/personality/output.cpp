@@ -14,7 +14,6 @@
 
 #include "support/diag.h"
 #include "support/malloc.h"
-#include "convert/options.h"
 #include "personality/markdown_text.h"
 
 // ---------------------------------------------------------------------------

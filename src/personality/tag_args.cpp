@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "convert/options.h"
 
 namespace {
 

@@ -20,17 +20,22 @@ namespace {
 
 // Text is drawn by the viewer of the SVG: the metafile's fonts need no files here, only a
 // generic family by the font's pitch and family bits, and a rough width for alignment.
-void map_font(wmfAPI*, wmfFont* font) {
-  static wmfIPAFont serif = {const_cast<char*>("serif"), nullptr};
-  static wmfIPAFont sans = {const_cast<char*>("sans-serif"), nullptr};
-  static wmfIPAFont mono = {const_cast<char*>("monospace"), nullptr};
+// The three families, kept by the conversion for its library handle (api->user_data).
+struct GenericFonts {
+  wmfIPAFont serif = {const_cast<char*>("serif"), nullptr};
+  wmfIPAFont sans = {const_cast<char*>("sans-serif"), nullptr};
+  wmfIPAFont mono = {const_cast<char*>("monospace"), nullptr};
+};
+
+void map_font(wmfAPI* api, wmfFont* font) {
+  auto* fonts = static_cast<GenericFonts*>(api->user_data);
   const unsigned family = font->lfPitchAndFamily & 0xf0u;
   if ((font->lfPitchAndFamily & 3u) == 1u || family == 0x30u)
-    font->user_data = &mono;
+    font->user_data = &fonts->mono;
   else if (family == 0x10u)
-    font->user_data = &serif;
+    font->user_data = &fonts->serif;
   else
-    font->user_data = &sans;
+    font->user_data = &fonts->sans;
 }
 
 float string_width(wmfAPI*, wmfFont*, char* text) {
@@ -116,6 +121,8 @@ bool wmf_to_svg(const unsigned char* data, std::size_t size, std::string& svg) {
                         WMF_OPT_NO_DEBUG;
   wmfAPI* api = nullptr;
   if (wmf_api_create(&api, flags, &options) != wmf_E_None) return false;
+  GenericFonts generic;
+  api->user_data = &generic;
   auto* fonts = static_cast<wmfFontData*>(api->font_data);
   fonts->map = map_font;
   fonts->stringwidth = string_width;
