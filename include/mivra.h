@@ -85,6 +85,9 @@ MIVRA_API int mivra_set_search_path(mivra_converter *cv, const char *folders);
 MIVRA_API int mivra_set_personality(mivra_converter *cv, const char *name);
 MIVRA_API int mivra_load_personality_file(mivra_converter *cv, const char *path);
 MIVRA_API int mivra_load_personality_text(mivra_converter *cv, const char *text, size_t length);
+/* Forgets the personalities loaded, so that the next one starts from no tags (and a
+   conversion without one uses "html" again). */
+MIVRA_API int mivra_clear_personality(mivra_converter *cv);
 /* The file extension of the personality's output (".html", ".txt" ...; ".out" when the
    personality names none). */
 MIVRA_API const char *mivra_file_extension(mivra_converter *cv);

@@ -229,6 +229,14 @@ int mivra_load_personality_text(mivra_converter* cv, const char* text, size_t le
   });
 }
 
+int mivra_clear_personality(mivra_converter* cv) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (cv->feeding) return usage(cv, "personality change while a document is fed");
+  personality_destroy(cv->personality);
+  cv->personality = nullptr;
+  return set_status(cv, MIVRA_OK);
+}
+
 const char* mivra_file_extension(mivra_converter* cv) {
   if (cv == nullptr) return ".out";
   if (!ensure_personality(cv)) return ".out";
