@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 #include "charset/converter.h"
 #include "support/malloc.h"
 #include "convert/options.h"
+#include "personality/config.h"
 #include "personality/output.h"
+#include "engine_fixture.h"
 #include "temp_file.h"
 
 namespace {
@@ -99,8 +102,16 @@ TEST(ParseHexDigits, CountsOnlyDigitsAndUpperCaseLetters) {
 // ---------------------------------------------------------------------------
 // Converters
 
-TEST(Converter, IconvCodePageConvertsAndReportsUndefinedBytes) {
-  CharsetConverter c = converter_open("UTF-8", "cp1252");
+// The installed character maps, read afresh for each test.
+class CharmapFolder : public ::testing::Test {
+ protected:
+  Charmaps charmaps{default_charmaps_dir(), 0, {}};
+};
+using Converter = CharmapFolder;
+using Charmap = CharmapFolder;
+
+TEST_F(Converter, IconvCodePageConvertsAndReportsUndefinedBytes) {
+  CharsetConverter c = converter_open(charmaps, "UTF-8", "cp1252");
   ASSERT_TRUE(converter_is_valid(c));
   EXPECT_NE(c.descriptor, invalid_descriptor);
   EXPECT_EQ(c.charmap, nullptr);
@@ -118,28 +129,28 @@ TEST(Converter, IconvCodePageConvertsAndReportsUndefinedBytes) {
   EXPECT_EQ(std::string(area, 2), bytes({0xC3, 0xA9}));
 
   EXPECT_EQ(convert_each(c, "\x81"), "<error>");
-  c = converter_close(c);
+  c = converter_close(charmaps, c);
   EXPECT_FALSE(converter_is_valid(c));
-  converter_close(c);  // closing the invalid converter does nothing
+  converter_close(charmaps, c);  // closing the invalid converter does nothing
 }
 
-TEST(Converter, UnknownEncodingWithoutCharmapIsInvalid) {
-  EXPECT_FALSE(converter_is_valid(converter_open("UTF-8", "no-such-encoding")));
+TEST_F(Converter, UnknownEncodingWithoutCharmapIsInvalid) {
+  EXPECT_FALSE(converter_is_valid(converter_open(charmaps, "UTF-8", "no-such-encoding")));
   const std::string missing =
       (std::filesystem::temp_directory_path() / "mivra-no-such-dir" / "charmap").string();
-  EXPECT_FALSE(converter_is_valid(converter_open_charmap(missing.c_str())));
+  EXPECT_FALSE(converter_is_valid(converter_open_charmap(charmaps, missing.c_str())));
 }
 
-TEST(Converter, InvalidateForgetsWithoutReleasing) {
-  CharsetConverter c = converter_open("UTF-8", "cp850");
+TEST_F(Converter, InvalidateForgetsWithoutReleasing) {
+  CharsetConverter c = converter_open(charmaps, "UTF-8", "cp850");
   CharsetConverter kept = c;
   converter_invalidate(&c);
   EXPECT_FALSE(converter_is_valid(c));
   EXPECT_EQ(convert_each(kept, "\x82"), bytes({0xC3, 0xA9}));
-  converter_close(kept);
+  converter_close(charmaps, kept);
 }
 
-TEST(Charmap, EachLineDescribesItsOwnByte) {
+TEST_F(Charmap, EachLineDescribesItsOwnByte) {
   std::string file =
       "<U0041> /x00 A\n"
       " <U0042> leading space\n"
@@ -153,7 +164,7 @@ TEST(Charmap, EachLineDescribesItsOwnByte) {
   for (int line = 9; line < 300; ++line) file += line == 255 ? "<U0048>\n" : "<U0049>\n";
   TempFile map(file);
 
-  CharsetConverter c = converter_open_charmap(map.path());
+  CharsetConverter c = converter_open_charmap(charmaps, map.path());
   ASSERT_TRUE(converter_is_valid(c));
   EXPECT_EQ(c.descriptor, invalid_descriptor);
   ASSERT_NE(c.charmap, nullptr);
@@ -174,25 +185,25 @@ TEST(Charmap, EachLineDescribesItsOwnByte) {
       EXPECT_EQ(std::string(c.charmap[k]), want);
     }
   }
-  converter_close(c);
+  converter_close(charmaps, c);
 }
 
-TEST(Charmap, ShortAndEmptyFiles) {
+TEST_F(Charmap, ShortAndEmptyFiles) {
   TempFile last_line_open("<U0041>\n<U0042");
-  CharsetConverter c = converter_open_charmap(last_line_open.path());
+  CharsetConverter c = converter_open_charmap(charmaps, last_line_open.path());
   EXPECT_EQ(convert_each(c, bytes({0, 1, 2})), "AB");
-  converter_close(c);
+  converter_close(charmaps, c);
 
   TempFile empty("");
-  c = converter_open_charmap(empty.path());
+  c = converter_open_charmap(charmaps, empty.path());
   ASSERT_TRUE(converter_is_valid(c));  // valid, but every byte converts to nothing
   EXPECT_EQ(convert_each(c, "abc"), "");
-  converter_close(c);
+  converter_close(charmaps, c);
 }
 
-TEST(Charmap, TableConversionCutsAnEntryShortWhenOutputIsFull) {
+TEST_F(Charmap, TableConversionCutsAnEntryShortWhenOutputIsFull) {
   TempFile map(std::string(97, '\n') + "<U03B1>\n");
-  CharsetConverter c = converter_open_charmap(map.path());
+  CharsetConverter c = converter_open_charmap(charmaps, map.path());
   ASSERT_NE(c.charmap, nullptr);
 
   struct Case {
@@ -220,11 +231,11 @@ TEST(Charmap, TableConversionCutsAnEntryShortWhenOutputIsFull) {
     EXPECT_EQ(out_left, k.out_size - k.written.size());
     EXPECT_EQ(std::string(area, static_cast<std::size_t>(out - area)), k.written);
   }
-  converter_close(c);
+  converter_close(charmaps, c);
 }
 
-TEST(Charmap, ShippedSymbolMapIsFoundByConverterOpen) {
-  CharsetConverter c = converter_open("UTF-8", "SYMBOL");
+TEST_F(Charmap, ShippedSymbolMapIsFoundByConverterOpen) {
+  CharsetConverter c = converter_open(charmaps, "UTF-8", "SYMBOL");
   ASSERT_TRUE(converter_is_valid(c));
   ASSERT_NE(c.charmap, nullptr);
   EXPECT_EQ(convert_each(c, "a"), bytes({0xCE, 0xB1}));                // alpha
@@ -234,51 +245,42 @@ TEST(Charmap, ShippedSymbolMapIsFoundByConverterOpen) {
   EXPECT_EQ(convert_each(c, "\xD2\xE2"), bytes({0xC2, 0xAE, 0xC2, 0xAE}));  // registered
   EXPECT_EQ(convert_each(c, "1 "), "1 ");
   EXPECT_EQ(convert_each(c, bytes({0x00, 0x7F, 0x80, 0xF0, 0xFF})), "");
-  converter_close(c);
+  converter_close(charmaps, c);
 }
 
 // ---------------------------------------------------------------------------
 // Translation through the personality
 
+struct PersonalityDeleter {
+  void operator()(OutputPersonality* p) const { personality_destroy(p); }
+};
+using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
+
 class Translation : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_personality_ = current_personality;
-    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
-    p_ = personality_create();
-    current_personality = p_;
-    personality_set_char(p_, '<', mem_strdup("&lt;"));
-    personality_set_char(p_, 233, mem_strdup("&eacute;"));
-    personality_set_tag(p_, tag_word_begin, mem_strdup("<w>"));
-    personality_set_tag(p_, tag_word_end, mem_strdup("</w>"));
-    personality_set_tag(p_, tag_comment_begin, mem_strdup("<!--"));
-    personality_set_tag(p_, tag_comment_end, mem_strdup("-->"));
-  }
+  Translation() : p_(personality_create()), conversion_(p_.get()), cv(conversion_.cv) {}
 
-  void TearDown() override {
-    opt_noremap = 0;
-    if (converter_is_valid(current_converter)) current_converter = converter_close(current_converter);
-    if (converter_is_valid(saved_converter)) saved_converter = converter_close(saved_converter);
-    current_personality = saved_personality_;
-    for (char* tag : p_->tags) mem_free(tag);
-    for (auto& [code, text] : p_->char_map) mem_free(const_cast<char*>(text));
-    p_->~OutputPersonality();
-    mem_free(p_);
+  void SetUp() override {
+    personality_set_char(p_.get(), '<', mem_strdup("&lt;"));
+    personality_set_char(p_.get(), 233, mem_strdup("&eacute;"));
+    personality_set_tag(p_.get(), tag_word_begin, mem_strdup("<w>"));
+    personality_set_tag(p_.get(), tag_word_end, mem_strdup("</w>"));
+    personality_set_tag(p_.get(), tag_comment_begin, mem_strdup("<!--"));
+    personality_set_tag(p_.get(), tag_comment_end, mem_strdup("-->"));
   }
 
   std::string translate(int code) {
-    const char* text = translate_char(p_, current_converter, code);
+    const char* text = translate_char(cv, p_.get(), cv.current_converter, code);
     return text == nullptr ? "<none>" : std::string(text);
   }
 
-  static std::string written_by(void (*write)(int), int value) {
-    out_capture_begin();
-    write(value);
-    return out_capture_end();
+  std::string written_by(void (*write)(Conversion&, int), int value) {
+    return conversion_.output_of([&] { write(cv, value); });
   }
 
-  OutputPersonality* p_ = nullptr;
-  OutputPersonality* saved_personality_ = nullptr;
+  PersonalityPtr p_;
+  TestConversion conversion_;
+  Conversion& cv;
 };
 
 TEST_F(Translation, CharMapThenUnisymbolThenConvertedText) {
@@ -302,13 +304,13 @@ TEST_F(Translation, CharMapThenUnisymbolThenConvertedText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    personality_set_tag(p_, tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
+    personality_set_tag(p_.get(), tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
     EXPECT_EQ(translate(c.code), c.text);
   }
 }
 
 TEST_F(Translation, NoremapWritesTheByteItself) {
-  opt_noremap = 1;
+  cv.opt.noremap = true;
   EXPECT_EQ(translate(0xE9), bytes({0xE9}));
   EXPECT_EQ(translate('<'), "<");
 }
@@ -316,7 +318,7 @@ TEST_F(Translation, NoremapWritesTheByteItself) {
 TEST_F(Translation, UndefinedByteIsReportedOnEveryCall) {
   for (bool default_page : {true, false}) {
     SCOPED_TRACE(default_page);
-    if (!default_page) select_code_page("cp1252");
+    if (!default_page) select_code_page(cv, "cp1252");
     for (int round = 0; round < 2; ++round) {
       ::testing::internal::CaptureStderr();
       EXPECT_EQ(translate(0x81), "<none>");
@@ -329,7 +331,7 @@ TEST_F(Translation, UndefinedByteIsReportedOnEveryCall) {
 
 TEST_F(Translation, CodePageWordsSelectTheSourceEncoding) {
   struct Case {
-    HandlerResult (*handler)(Word*, Alignment, bool, std::int32_t);
+    ControlWordHandler handler;
     std::int32_t param;
     int code;
     std::string text;
@@ -345,13 +347,13 @@ TEST_F(Translation, CodePageWordsSelectTheSourceEncoding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    EXPECT_EQ(c.handler(nullptr, align_left, c.param != 0, c.param), HandlerResult::go_on);
-    EXPECT_TRUE(converter_is_valid(current_converter));
+    EXPECT_EQ(c.handler(cv, nullptr, align_left, c.param != 0, c.param), HandlerResult::go_on);
+    EXPECT_TRUE(converter_is_valid(cv.current_converter));
     EXPECT_EQ(translate(c.code), c.text);
   }
   // "cp" and 123456789 is cut to "cp12345", which nothing provides: back to the default.
-  EXPECT_EQ(handle_ansicpg(nullptr, align_left, true, 123456789), HandlerResult::go_on);
-  EXPECT_FALSE(converter_is_valid(current_converter));
+  EXPECT_EQ(handle_ansicpg(cv, nullptr, align_left, true, 123456789), HandlerResult::go_on);
+  EXPECT_FALSE(converter_is_valid(cv.current_converter));
   EXPECT_EQ(translate(0xE8), bytes({0xC3, 0xA8}));
 }
 
@@ -359,20 +361,20 @@ TEST_F(Translation, ReplacedConverterIsNotTakenForTheOldOne) {
   // Two tables opened one after the other may land at the same address.
   TempFile alpha(std::string(97, '\n') + "<U03B1>\n");
   TempFile beta(std::string(97, '\n') + "<U03B2>\n");
-  current_converter = converter_open_charmap(alpha.path());
+  cv.current_converter = converter_open_charmap(cv.charmaps, alpha.path());
   EXPECT_EQ(translate('a'), bytes({0xCE, 0xB1}));
-  current_converter = converter_close(current_converter);
-  current_converter = converter_open_charmap(beta.path());
+  cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
+  cv.current_converter = converter_open_charmap(cv.charmaps, beta.path());
   EXPECT_EQ(translate('a'), bytes({0xCE, 0xB2}));
-  current_converter = converter_close(current_converter);
+  cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
   EXPECT_EQ(translate('a'), "a");
 }
 
 TEST_F(Translation, ConverterHoldingStateGivesTheSameTextAsPlainIconv) {
   // This code page holds a base letter back until it knows no accent follows.
   const std::string text = "1a1b\xEC" "c2\xD2" "d3";
-  CharsetConverter reference = converter_open("UTF-8", "cp1258");
-  select_code_page("cp1258");
+  CharsetConverter reference = converter_open(cv.charmaps, "UTF-8", "cp1258");
+  select_code_page(cv, "cp1258");
   ASSERT_TRUE(converter_is_valid(reference));
   std::string expected, got;
   for (char byte : text) {
@@ -380,7 +382,7 @@ TEST_F(Translation, ConverterHoldingStateGivesTheSameTextAsPlainIconv) {
     got += translate(static_cast<unsigned char>(byte));
   }
   EXPECT_EQ(got, expected);
-  converter_close(reference);
+  converter_close(cv.charmaps, reference);
 }
 
 TEST_F(Translation, EscapedCharacterIsWrappedOrNoted) {
@@ -390,12 +392,12 @@ TEST_F(Translation, EscapedCharacterIsWrappedOrNoted) {
   EXPECT_EQ(written_by(write_escaped_char, 0x81), "<!--char 0x81-->");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "mivra: Error in executing iconv1\n");
 
-  select_code_page("SYMBOL");
+  select_code_page(cv, "SYMBOL");
   EXPECT_EQ(written_by(write_escaped_char, 0x61), "<w>" + bytes({0xCE, 0xB1}) + "</w>");
   EXPECT_EQ(written_by(write_escaped_char, 0x00), "<!--char 0x00-->");  // no character
 
-  personality_set_tag(p_, tag_word_begin, nullptr);
-  personality_set_tag(p_, tag_word_end, nullptr);
+  personality_set_tag(p_.get(), tag_word_begin, nullptr);
+  personality_set_tag(p_.get(), tag_word_end, nullptr);
   EXPECT_EQ(written_by(write_escaped_char, 0x61), bytes({0xCE, 0xB1}));
 }
 
@@ -423,15 +425,17 @@ TEST_F(Translation, UnicodeEscapesResolveNegativeValuesAndSurrogatePairs) {
       {{-2147483647 - 1}, false, replacement},
       {{1114112}, false, replacement},
   };
-  personality_set_char(p_, 8364, mem_strdup("&euro;"));
+  personality_set_char(p_.get(), 8364, mem_strdup("&euro;"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    personality_set_tag(p_, tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
-    out_capture_begin();
-    for (std::int32_t number : c.numbers)
-      EXPECT_EQ(handle_unicode(nullptr, align_left, true, number), HandlerResult::skip_next);
-    flush_pending_character();
-    EXPECT_EQ(out_capture_end(), c.written);
+    personality_set_tag(p_.get(), tag_unisymbol_print, c.unisymbol ? mem_strdup("&#%;") : nullptr);
+    EXPECT_EQ(conversion_.output_of([&] {
+                for (std::int32_t number : c.numbers)
+                  EXPECT_EQ(handle_unicode(cv, nullptr, align_left, true, number),
+                            HandlerResult::skip_next);
+                flush_pending_character(cv);
+              }),
+              c.written);
   }
 }
 
@@ -439,6 +443,9 @@ TEST_F(Translation, UnicodeEscapesResolveNegativeValuesAndSurrogatePairs) {
 // opens (through iconv under its own or another name, or from our character maps) and
 // decodes a character of its own, double-byte and UTF-8 sequences included.
 TEST(CodePages, EveryCodePageWritersUseDecodesItsCharacters) {
+  PersonalityPtr p(personality_create());
+  TestConversion conversion(p.get());
+  Conversion& cv = conversion.cv;
   struct Case {
     std::int32_t number;
     const char* bytes;
@@ -505,12 +512,12 @@ TEST(CodePages, EveryCodePageWritersUseDecodesItsCharacters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    CharsetConverter converter = open_code_page(c.number);
+    CharsetConverter converter = open_code_page(cv, c.number);
     ASSERT_TRUE(converter_is_valid(converter));
     char* expected = encode_utf8(c.code_point);
-    EXPECT_EQ(bytes_to_utf8(converter, c.bytes), expected);
+    EXPECT_EQ(bytes_to_utf8(cv, converter, c.bytes), expected);
     mem_free(expected);
-    converter_close(converter);
+    converter_close(cv.charmaps, converter);
   }
 }
 

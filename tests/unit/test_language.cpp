@@ -2,12 +2,12 @@
 // must come to the same answer.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "convert/language.h"
 #include "reader/parse.h"
 #include "reader/word.h"
+#include "read_document.h"
 
 namespace {
 
@@ -17,15 +17,12 @@ struct Languages {
 };
 
 Languages languages_of(const std::string& text) {
-  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  rtf_reader_reset();
-  input_line = 0;
+  WordStorePtr store = make_word_store();
   LanguageSurvey survey;
   const ReadWatcher watcher = language_watcher(survey);
-  Word* root = read_word_tree(f, &watcher);
-  std::fclose(f);
+  Word* root = read_text(*store, text, &watcher);
   Languages result{survey_language(survey), document_language(root)};
-  if (root != nullptr) word_free_tree(root);
+  if (root != nullptr) word_free_tree(*store, root);
   return result;
 }
 

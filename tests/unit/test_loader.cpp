@@ -16,6 +16,7 @@
 #include "convert/codepage.h"
 #include "personality/output.h"
 #include "personality/tag_args.h"
+#include "engine_fixture.h"
 #include "temp_file.h"
 
 namespace {
@@ -29,7 +30,7 @@ using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
 std::string load(const std::string& contents, PersonalityPtr& p) {
   TempFile file(contents);
   testing::internal::CaptureStderr();
-  OutputPersonality* loaded = load_personality(p.get(), file.path());
+  OutputPersonality* loaded = load_personality(p.get(), file.path(), stderr_messages());
   std::string messages = testing::internal::GetCapturedStderr();
   if (p == nullptr) p.reset(loaded);
   EXPECT_EQ(loaded, p.get());
@@ -148,7 +149,7 @@ TEST(LoadPersonality, UnknownNamesAreReportedWithTheirLine) {
     TempFile file(c.file + "italic_begin\n\t<i>\n");
     PersonalityPtr p(personality_create());
     testing::internal::CaptureStderr();
-    load_personality(p.get(), file.path());
+    load_personality(p.get(), file.path(), stderr_messages());
     // The value lines of the unknown entry are skipped, not read as names.
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               unknown_name_message(c.name, c.line, file.path()));
@@ -164,7 +165,7 @@ TEST(LoadPersonality, SpacesInPlaceOfTabsDrawOneMessage) {
                 "bold_end    </b>\n   # indented comment\nitalic_begin\n\t<i>\nBold\n");
   PersonalityPtr p(personality_create());
   testing::internal::CaptureStderr();
-  load_personality(p.get(), file.path());
+  load_personality(p.get(), file.path(), stderr_messages());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "mivra: line 3 of \"" + std::string(file.path()) +
                 "\" uses spaces where a personality file has a TAB: names begin at the line"
@@ -179,7 +180,7 @@ TEST(LoadPersonality, LongNameLineIsCutAndItsRestSkipped) {
   TempFile file(std::string(40, 'q') + "\n\tvalue\nbold_end\n\t</b>\n");
   PersonalityPtr p(personality_create());
   testing::internal::CaptureStderr();
-  load_personality(p.get(), file.path());
+  load_personality(p.get(), file.path(), stderr_messages());
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             unknown_name_message(std::string(27, 'q'), 1, file.path()));
   EXPECT_EQ(tag_text(p, tag_bold_end), "</b>");
@@ -210,7 +211,7 @@ TEST(LoadPersonality, LaterFilesOverrideSingleEntries) {
 TEST(LoadPersonality, MissingFileIsReportedAndTheRecordKept) {
   std::string path = testing::TempDir() + "mivra_no_such_personality";
   testing::internal::CaptureStderr();
-  OutputPersonality* fresh = load_personality(nullptr, path.c_str());
+  OutputPersonality* fresh = load_personality(nullptr, path.c_str(), stderr_messages());
   std::string messages = testing::internal::GetCapturedStderr();
   PersonalityPtr owner(fresh);
   ASSERT_NE(fresh, nullptr);
@@ -218,7 +219,7 @@ TEST(LoadPersonality, MissingFileIsReportedAndTheRecordKept) {
   EXPECT_EQ(messages.rfind(path + ": ", 0), 0u) << messages;
 
   testing::internal::CaptureStderr();
-  EXPECT_EQ(load_personality(fresh, path.c_str()), fresh);
+  EXPECT_EQ(load_personality(fresh, path.c_str(), stderr_messages()), fresh);
   testing::internal::GetCapturedStderr();
 }
 
@@ -245,15 +246,15 @@ namespace {
 
 PersonalityPtr load_shipped(const std::string& path) {
   testing::internal::CaptureStderr();
-  PersonalityPtr p(load_personality(nullptr, path.c_str()));
+  PersonalityPtr p(load_personality(nullptr, path.c_str(), stderr_messages()));
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path;
   return p;
 }
 
 std::string printed(const char* tag) {
-  out_capture_begin();
-  EXPECT_EQ(print_tag(tag), 0);
-  return out_capture_end();
+  KeptOutput out(nullptr);
+  EXPECT_EQ(print_tag(out.output, tag), 0);
+  return out.take();
 }
 
 const std::string outputs_dir = MIVRA_TEST_DATA_DIR "/../data/outputs/";
@@ -314,14 +315,14 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
       if (tag_takes_numbered_arguments(tag)) continue;  // no placeholder goes without one
       char* numbered = tag == tag_fonttable_fontnr ? substitute_number(p->tags[t], 1) : nullptr;
       const char* text = tag == tag_fonttable_fontnr ? numbered : p->tags[t];
-      out_capture_begin();
-      int status = arguments == 7 ? print_tag(text, {"1", "1", "1", "1", "1", "1", "1"})
-                   : arguments == 3 ? print_tag(text, {"1", "1", "1"})
-                   : arguments == 4                   ? print_tag(text, {"1", "1", "1", "1"})
-                   : arguments == 2 || tag == tag_anchor ? print_tag(text, {"1", "1"})
-                   : arguments == 1                   ? print_tag(text, {"1"})
-                                    : print_tag(text);
-      out_capture_end();
+      KeptOutput out(nullptr);
+      Output& output = out.output;
+      int status = arguments == 7 ? print_tag(output, text, {"1", "1", "1", "1", "1", "1", "1"})
+                   : arguments == 3 ? print_tag(output, text, {"1", "1", "1"})
+                   : arguments == 4                   ? print_tag(output, text, {"1", "1", "1", "1"})
+                   : arguments == 2 || tag == tag_anchor ? print_tag(output, text, {"1", "1"})
+                   : arguments == 1                   ? print_tag(output, text, {"1"})
+                                    : print_tag(output, text);
       mem_free(numbered);
       EXPECT_EQ(status, 0) << tag_name(tag);
     }
@@ -399,6 +400,11 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
     Tag tag = static_cast<Tag>(t);
     EXPECT_EQ(p->tags[t], nullptr) << tag_name(tag);
     if (tag_takes_numbered_arguments(tag)) continue;  // the table layout tags
+    // The extension of output files is no markup: the test personalities leave it unset.
+    if (tag == tag_file_extension) {
+      EXPECT_EQ(page->tags[t], nullptr);
+      continue;
+    }
     std::string text = tag_text(page, tag);
     std::string name = std::string("[") + tag_name(tag);
     EXPECT_TRUE(text.rfind(name, 0) == 0 && text.back() == ']') << text;
@@ -423,7 +429,7 @@ TEST(TestPersonalities, MarkerSetsEveryTagToItsName) {
   EXPECT_TRUE(p->char_map.empty());
 
   testing::internal::CaptureStderr();
-  load_personality(p.get(), MIVRA_TEST_DATA_DIR "/personalities/marker-latex");
+  load_personality(p.get(), MIVRA_TEST_DATA_DIR "/personalities/marker-latex", stderr_messages());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(char_text(p, '\\'), "\\textbackslash{}");
   EXPECT_EQ(char_text(p, '{'), "\\{");

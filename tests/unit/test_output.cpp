@@ -5,11 +5,12 @@
 #include <climits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/malloc.h"
-#include "convert/options.h"
 #include "personality/output.h"
+#include "engine_fixture.h"
 
 namespace {
 
@@ -18,20 +19,16 @@ struct PersonalityDeleter {
 };
 using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
 
-// Makes current_personality a fresh record for the length of one test.
+// An output stream over a fresh personality record for the length of one test.
 class WithPersonality : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = current_personality;
-    p_.reset(personality_create());
-    current_personality = p_.get();
-  }
-  void TearDown() override { current_personality = saved_; }
+  WithPersonality() : p_(personality_create()), out_(p_.get()), output(out_.output) {}
 
   void set(Tag tag, const char* text) { personality_set_tag(p_.get(), tag, mem_strdup(text)); }
 
   PersonalityPtr p_;
-  OutputPersonality* saved_ = nullptr;
+  KeptOutput out_;
+  Output& output;
 };
 
 }  // namespace
@@ -64,15 +61,16 @@ TEST(PrintTag, PlaceholdersEscapesAndStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tag == nullptr ? "(none)" : c.tag);
-    out_capture_begin();
+    KeptOutput out(nullptr);
+    Output& output = out.output;
     int status = -2;
     switch (c.args.size()) {
-      case 0: status = print_tag(c.tag); break;
-      case 1: status = print_tag(c.tag, {c.args[0]}); break;
-      case 2: status = print_tag(c.tag, {c.args[0], c.args[1]}); break;
-      default: status = print_tag(c.tag, {c.args[0], c.args[1], c.args[2]}); break;
+      case 0: status = print_tag(output, c.tag); break;
+      case 1: status = print_tag(output, c.tag, {c.args[0]}); break;
+      case 2: status = print_tag(output, c.tag, {c.args[0], c.args[1]}); break;
+      default: status = print_tag(output, c.tag, {c.args[0], c.args[1], c.args[2]}); break;
     }
-    EXPECT_EQ(out_capture_end(), c.output);
+    EXPECT_EQ(out.take(), c.output);
     EXPECT_EQ(status, c.status);
   }
 }
@@ -83,21 +81,22 @@ TEST(OutputStream, KeepsOrderAcrossTheBufferBoundary) {
   std::string big(300000, 'x');
   for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
   std::string expected;
-  out_capture_begin();
+  KeptOutput out(nullptr);
+  Output& output = out.output;
   for (int i = 0; i < 50000; ++i) {
-    out_char('<');
-    out_text("tag");
+    out_char(output, '<');
+    out_text(output, "tag");
     expected += "<tag";
     if (i == 25000) {
-      out_write(big.data(), big.size());
+      out_write(output, big.data(), big.size());
       expected += big;
     }
   }
-  out_printf("%d %s", 42, big.c_str());
+  out_printf(output, "%d %s", 42, big.c_str());
   expected += "42 " + big;
-  print_tag(big.c_str());
+  print_tag(output, big.c_str());
   expected += big;
-  EXPECT_EQ(out_capture_end(), expected);
+  EXPECT_EQ(out.take(), expected);
 }
 
 TEST_F(WithPersonality, WriteTagReportsSurplusPlaceholdersByName) {
@@ -111,33 +110,31 @@ TEST_F(WithPersonality, WriteTagReportsSurplusPlaceholdersByName) {
     std::string message;
   };
   const Case cases[] = {
-      {tag_bold_begin, {}, "xy", "Tag name \"bold_begin\" do not take so many arguments"},
+      {tag_bold_begin, {}, "xy", "Tag name \"bold_begin\" do not take so many arguments\n"},
       {tag_font_begin, {"Arial"}, "<f Arial>", ""},
-      {tag_font_begin, {}, "<f >", "Tag name \"font_begin\" do not take so many arguments"},
+      {tag_font_begin, {}, "<f >", "Tag name \"font_begin\" do not take so many arguments\n"},
       {tag_italic_begin, {}, "", ""},  // unset
       {tag_italic_begin, {"x"}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(tag_name(c.tag));
     testing::internal::CaptureStderr();
-    out_capture_begin();
     if (c.args.empty())
-      write_tag(c.tag);
+      write_tag(output, c.tag);
     else
-      write_tag(c.tag, {c.args[0]});
-    EXPECT_EQ(out_capture_end(), c.output);
+      write_tag(output, c.tag, {c.args[0]});
+    EXPECT_EQ(out_.take(), c.output);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
-  EXPECT_TRUE(tag_is_set(tag_bold_begin));
-  EXPECT_FALSE(tag_is_set(tag_italic_begin));
+  EXPECT_TRUE(tag_is_set(output, tag_bold_begin));
+  EXPECT_FALSE(tag_is_set(output, tag_italic_begin));
 }
 
 TEST_F(WithPersonality, CommentTextIsWrittenDirectlyBetweenTheTags) {
   set(tag_comment_begin, "<!--");
   set(tag_comment_end, "-->\n");
-  out_capture_begin();
-  write_comment(" 50% & <x> ");
-  EXPECT_EQ(out_capture_end(), "<!-- 50% & <x> -->\n");
+  write_comment(output, " 50% & <x> ");
+  EXPECT_EQ(out_.take(), "<!-- 50% & <x> -->\n");
 }
 
 TEST(TagNames, FileNamesAndSettableTags) {
@@ -156,7 +153,7 @@ TEST(TagNames, FileNamesAndSettableTags) {
     EXPECT_EQ(tag_by_name(tag_name(tag)), tag) << tag_name(tag);
     settable += tag_settable_from_file(tag) ? 1 : 0;
   }
-  EXPECT_EQ(settable, 227);
+  EXPECT_EQ(settable, 228);
 }
 
 TEST(PersonalityRecord, LaterTextsReplaceEarlierOnes) {
@@ -241,11 +238,10 @@ TEST(FontSize, BeginAndEndChooseTheSameTag) {
     if (auto at = expected_end.find("_begin"); at != std::string::npos)
       expected_end.replace(at, 6, "_end");
 
-    out_capture_begin();
-    write_fontsize_begin(p.get(), c.size);
-    EXPECT_EQ(out_capture_end(), c.begin);
-    out_capture_begin();
-    write_fontsize_end(p.get(), c.size);
-    EXPECT_EQ(out_capture_end(), expected_end);
+    KeptOutput out(p.get());
+    write_fontsize_begin(out.output, p.get(), c.size);
+    EXPECT_EQ(out.take(), c.begin);
+    write_fontsize_end(out.output, p.get(), c.size);
+    EXPECT_EQ(out.take(), expected_end);
   }
 }

@@ -18,6 +18,7 @@
 #include "convert/options.h"
 #include "personality/output.h"
 #include "picture/metafile_svg.h"
+#include "engine_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -28,18 +29,24 @@ std::vector<unsigned char> file_bytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+struct PersonalityDeleter {
+  void operator()(OutputPersonality* p) const { personality_destroy(p); }
+};
+using PersonalityPtr = std::unique_ptr<OutputPersonality, PersonalityDeleter>;
+
 class PictureFiles : public ::testing::Test {
  protected:
+  PictureFiles()
+      : owned_personality_(personality_create()),
+        personality_(owned_personality_.get()),
+        conversion_(personality_),
+        cv(conversion_.cv) {}
+
   void SetUp() override {
-    saved_personality_ = current_personality;
-    personality_ = personality_create();
-    current_personality = personality_;
     set(tag_comment_begin, "<!--");
     set(tag_comment_end, "-->");
     set(tag_imagelink_begin, "<img src=\"");
     set(tag_imagelink_end, "\">");
-    reset_conversion_state();
-    opt_nopict = 0;
 
     saved_dir_ = fs::current_path();
     std::string pattern = (fs::temp_directory_path() / "mivra-picture-XXXXXX").string();
@@ -52,35 +59,31 @@ class PictureFiles : public ::testing::Test {
     if (file_ != nullptr) std::fclose(file_);
     fs::current_path(saved_dir_);
     fs::remove_all(dir_);
-    reset_conversion_state();
-    opt_nopict = 0;
-    opt_output_file = nullptr;
-    opt_picture_prefix = nullptr;
-    current_personality = saved_personality_;
-    personality_destroy(personality_);
   }
 
   void set(Tag tag, const char* text) { personality_set_tag(personality_, tag, mem_strdup(text)); }
 
   // Starts a picture as \pict and its property words do.
   void start_picture(int kind, int width, int height) {
-    conversion_state.in_picture = true;
-    conversion_state.picture_kind = kind;
-    conversion_state.picture_width = width;
-    conversion_state.picture_height = height;
+    cv.state.in_picture = true;
+    cv.state.picture_kind = kind;
+    cv.state.picture_width = width;
+    cv.state.picture_height = height;
   }
 
   // The output of writing these data words and finishing the picture.
   std::string write_words(const std::vector<const char*>& words) {
-    out_capture_begin();
-    for (const char* w : words) write_picture_data(w, file_);
-    finish_picture(file_);
-    return out_capture_end();
+    return conversion_.output_of([&] {
+      for (const char* w : words) write_picture_data(cv, w, file_);
+      finish_picture(cv, file_);
+    });
   }
 
+  PersonalityPtr owned_personality_;
+  OutputPersonality* personality_;
+  TestConversion conversion_;
+  Conversion& cv;
   std::FILE* file_ = nullptr;
-  OutputPersonality* personality_ = nullptr;
-  OutputPersonality* saved_personality_ = nullptr;
   fs::path saved_dir_;
   fs::path dir_;
 };
@@ -95,8 +98,8 @@ TEST_F(PictureFiles, DecodesEachDataWordIntoTheFileAndLinksIt) {
   const std::vector<unsigned char> expected = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A,
                                                0x0A, 0x00, 0x01, 0xFF, 0xFE, 0xAB};
   EXPECT_EQ(file_bytes("pict001.png"), expected);
-  EXPECT_EQ(conversion_state.picture_number, 2);
-  EXPECT_EQ(conversion_state.picture_file_name, "pict001.png");
+  EXPECT_EQ(cv.state.picture_number, 2);
+  EXPECT_EQ(cv.state.picture_file_name, "pict001.png");
 }
 
 TEST_F(PictureFiles, CharactersThatAreNotHexDigitsDecodeByTheSameRule) {
@@ -109,8 +112,8 @@ TEST_F(PictureFiles, CharactersThatAreNotHexDigitsDecodeByTheSameRule) {
 
 TEST_F(PictureFiles, MetafileModeAndZeroSizes) {
   start_picture(1, 3, 0);
-  conversion_state.wmf_mapping_name = "MM_TWIPS";
-  conversion_state.picture_depth = 8;
+  cv.state.wmf_mapping_name = "MM_TWIPS";
+  cv.state.picture_depth = 8;
   std::string out = write_words({"0102"});
   EXPECT_EQ(out,
             "<!--picture data found, WMF type is MM_TWIPS, picture dimensions are 3 by 0, "
@@ -120,7 +123,7 @@ TEST_F(PictureFiles, MetafileModeAndZeroSizes) {
   EXPECT_EQ(fs::file_size("pict001.wmf"), 2u);
 
   start_picture(1, 3, 4);
-  conversion_state.picture_depth = 0;
+  cv.state.picture_depth = 0;
   write_words({"0102"});
   EXPECT_EQ(fs::file_size("pict002.wmf"), 2u);
 }
@@ -139,38 +142,38 @@ TEST_F(PictureFiles, NumbersGrowPastThreeDigitsAndStopAtTheLargestNumber) {
       {INT32_MAX, 0, "pict2147483647.bmp", INT32_MAX},
   };
   for (const Case& c : cases) {
-    conversion_state.picture_number = c.number;
+    cv.state.picture_number = c.number;
     start_picture(c.kind, 1, 1);
     std::string out = write_words({"00"});
     EXPECT_NE(out.find(std::string("<img src=\"") + c.name + "\">"), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(c.name)) << c.name;
-    EXPECT_EQ(conversion_state.picture_number, c.next) << c.name;
+    EXPECT_EQ(cv.state.picture_number, c.next) << c.name;
   }
 }
 
 TEST_F(PictureFiles, NoPictureOptionKeepsTheCommentOnly) {
-  opt_nopict = 1;
+  cv.opt.nopict = true;
   start_picture(7, 1, 1);
   std::string out = write_words({"0102", "0304"});
   const std::string comment = "<!--picture data found, picture dimensions are 1 by 1, depth 1-->";
   EXPECT_EQ(out, comment + comment);
   EXPECT_EQ(file_, nullptr);
   EXPECT_TRUE(fs::is_empty(fs::current_path()));
-  EXPECT_EQ(conversion_state.picture_number, 1);
+  EXPECT_EQ(cv.state.picture_number, 1);
 }
 
 TEST_F(PictureFiles, AFileThatCannotBeMadeUsesUpItsNumber) {
-  opt_picture_prefix = "later/";  // a folder that does not exist yet
+  cv.opt.picture_prefix = "later/";  // a folder that does not exist yet
   start_picture(7, 1, 1);
-  out_capture_begin();
-  write_picture_data("0102", file_);
-  EXPECT_EQ(file_, nullptr);
-  EXPECT_EQ(conversion_state.picture_number, 2);
-  fs::create_directory("later");
-  write_picture_data("0304", file_);
+  std::string out = conversion_.output_of([&] {
+    write_picture_data(cv, "0102", file_);
+    EXPECT_EQ(file_, nullptr);
+    EXPECT_EQ(cv.state.picture_number, 2);
+    fs::create_directory("later");
+    write_picture_data(cv, "0304", file_);
+  });
   ASSERT_NE(file_, nullptr);
-  finish_picture(file_);
-  std::string out = out_capture_end();
+  out += conversion_.output_of([&] { finish_picture(cv, file_); });
   EXPECT_NE(out.find("<img src=\"later/pict002.png\">"), std::string::npos) << out;
   const std::vector<unsigned char> expected = {0x03, 0x04};
   EXPECT_EQ(file_bytes("later/pict002.png"), expected);
@@ -187,16 +190,16 @@ TEST_F(PictureFiles, AnExistingFileIsNeverReplaced) {
   EXPECT_NE(out.find("<img src=\"pict003.png\">"), std::string::npos) << out;
   EXPECT_EQ(file_bytes("pict003.png"), std::vector<unsigned char>{0xFF});
   EXPECT_EQ(fs::file_size("pict001.png"), 13u);
-  EXPECT_EQ(conversion_state.picture_number, 4);
+  EXPECT_EQ(cv.state.picture_number, 4);
 }
 
 TEST_F(PictureFiles, RawBytesAreWrittenUnchanged) {
   start_picture(6, 1, 1);
   const char bytes[] = {'\xff', '\xd8', '\0', '{', '\\', '}', '\r', '\n'};
-  out_capture_begin();
-  write_picture_bytes(bytes, sizeof bytes, file_);
-  finish_picture(file_);
-  out_capture_end();
+  conversion_.output_of([&] {
+    write_picture_bytes(cv, bytes, sizeof bytes, file_);
+    finish_picture(cv, file_);
+  });
   EXPECT_EQ(file_bytes("pict001.jpg"), std::vector<unsigned char>(bytes, bytes + sizeof bytes));
 }
 
@@ -234,9 +237,9 @@ TEST_F(PictureFiles, PrefixAndLinkFollowTheOutputFileAndTheOption) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    opt_output_file = c.output;
-    opt_picture_prefix = c.prefix;
-    conversion_state.picture_number = 1;
+    cv.opt.output_file = c.output != nullptr ? c.output : "";
+    cv.opt.picture_prefix = c.prefix != nullptr ? c.prefix : "";
+    cv.state.picture_number = 1;
     start_picture(7, 1, 1);
     std::string out = write_words({"00"});
     EXPECT_TRUE(fs::exists(c.file));
@@ -269,9 +272,9 @@ TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
   if (!wmf_svg_available()) GTEST_SKIP() << "built without the WMF library";
   set(tag_imagelink_sized, "<img width=\"%\" height=\"%\" src=\"%\">");
   start_picture(1, 0, 0);
-  conversion_state.picture_geometry.goal_width = 1500;
-  conversion_state.picture_geometry.goal_height = 750;
-  conversion_state.picture_geometry.scale_x = 200;
+  cv.state.picture_geometry.goal_width = 1500;
+  cv.state.picture_geometry.goal_height = 750;
+  cv.state.picture_geometry.scale_x = 200;
   testing::internal::CaptureStderr();
   std::string out = write_words({kSmallWmf});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -285,7 +288,7 @@ TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
   EXPECT_NE(svg.find("<path"), std::string::npos) << svg;  // it draws something
   // in solid black, as a word processor does (its background mode is transparent)
   EXPECT_NE(svg.find("fill-opacity:1.0; fill-rule:evenodd; fill:black"), std::string::npos);
-  EXPECT_EQ(conversion_state.picture_number, 2);
+  EXPECT_EQ(cv.state.picture_number, 2);
 }
 
 TEST_F(PictureFiles, AMetafileThatCannotBeDrawnKeepsItsOriginalWithOneWarning) {
@@ -342,9 +345,9 @@ TEST_F(PictureFiles, TheSizeTagsByWhatTheOutputAsksFor) {
     personality_set_tag(personality_, tag_imagelink_cropped,
                         c.cropped ? mem_strdup(c.cropped) : nullptr);
     start_picture(7, 0, 0);
-    conversion_state.picture_geometry.goal_width = c.goal_width;
-    conversion_state.picture_geometry.goal_height = c.goal_height;
-    conversion_state.picture_geometry.crop_left = c.crop_left;
+    cv.state.picture_geometry.goal_width = c.goal_width;
+    cv.state.picture_geometry.goal_height = c.goal_height;
+    cv.state.picture_geometry.crop_left = c.crop_left;
     std::string out = write_words({png});
     EXPECT_EQ(out.substr(out.rfind("-->") + 3), c.expected);
   }
@@ -353,13 +356,13 @@ TEST_F(PictureFiles, TheSizeTagsByWhatTheOutputAsksFor) {
 TEST_F(PictureFiles, TheSizeTagsTakeTheFileNameWithoutTheCharacterMap) {
   // Markdown escapes '.' in text; an html <img> in Markdown would keep the backslash.
   personality_set_char(personality_, '.', mem_strdup("\\."));
-  opt_picture_prefix = "my pict&";
+  cv.opt.picture_prefix = "my pict&";
   start_picture(7, 0, 0);
   std::string out = write_words({"00"});
   EXPECT_EQ(out.substr(out.rfind("-->") + 3), "<img src=\"my%20pict&001\\.png\">");
   set(tag_imagelink_sized, "[% % %]");
-  conversion_state.picture_geometry.goal_width = 150;
-  conversion_state.picture_geometry.goal_height = 150;
+  cv.state.picture_geometry.goal_width = 150;
+  cv.state.picture_geometry.goal_height = 150;
   out = write_words({"00"});
   EXPECT_EQ(out.substr(out.rfind("-->") + 3), "[10 10 my%20pict%26002.png]");
 }

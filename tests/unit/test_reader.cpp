@@ -26,9 +26,10 @@ std::string render(const Word* w) {
 }
 
 std::string tokens(const std::string& text) {
-  Word* root = read_text(text);
+  WordStorePtr store = make_word_store();
+  Word* root = read_text(*store, text);
   std::string out = render(root);
-  if (root != nullptr) word_free_tree(root);
+  if (root != nullptr) word_free_tree(*store, root);
   return out;
 }
 
@@ -86,6 +87,7 @@ TEST(Tokenizer, NulBytesAreDroppedInsideWords) {
 // The bytes after \binN are one word of raw data, taken as they stand in the file; a
 // negative or missing count takes none, and a count past the end takes what is there.
 TEST(Tokenizer, BinaryDataIsOneRawWord) {
+  WordStorePtr store = make_word_store();
   struct Case {
     std::string input;
     std::string words;  // raw words shown as <bytes>
@@ -102,7 +104,7 @@ TEST(Tokenizer, BinaryDataIsOneRawWord) {
       {"\\binary1 x", "\\binary1|x"},
   };
   for (const Case& c : cases) {
-    Word* root = read_text(c.input);
+    Word* root = read_text(*store, c.input);
     std::string out;
     for (const Word* w = root; w != nullptr; w = w->next) {
       if (!out.empty()) out += '|';
@@ -112,7 +114,7 @@ TEST(Tokenizer, BinaryDataIsOneRawWord) {
       out += bytes != nullptr ? '<' + std::string(bytes, length) + '>' : std::string(text);
     }
     EXPECT_EQ(out, c.words) << "input: " << c.input;
-    if (root != nullptr) word_free_tree(root);
+    if (root != nullptr) word_free_tree(*store, root);
   }
 }
 
@@ -124,16 +126,19 @@ TEST(Tokenizer, EscapedBackslashBeforeLineFeedIsNotAParagraph) {
 }
 
 TEST(Tokenizer, CountsLineFeedsNotCarriageReturns) {
-  Word* root = read_text("{\\rtf1\r\na\r\nb\n\\par\n}");
-  EXPECT_EQ(input_line, 4);
-  word_free_tree(root);
+  WordStorePtr store = make_word_store();
+  Reader rd(*store);
+  Word* root = read_text(rd, "{\\rtf1\r\na\r\nb\n\\par\n}");
+  EXPECT_EQ(rd.line, 4);
+  word_free_tree(*store, root);
 }
 
 TEST(Tokenizer, SurvivesDeepNestingAndHugeWords) {
+  WordStorePtr store = make_word_store();
   const std::size_t depth = 1000000;
   std::string nested(depth, '{');
   nested += "x";
-  Word* root = read_text(nested);
+  Word* root = read_text(*store, nested);
   std::size_t levels = 0;
   const Word* w = root;
   while (w != nullptr && w->hash_index == 0) {
@@ -143,25 +148,26 @@ TEST(Tokenizer, SurvivesDeepNestingAndHugeWords) {
   EXPECT_EQ(levels, depth);
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(word_text(w), "x");
-  EXPECT_EQ(prune_word_tree(root), root);
-  word_free_tree(root);
+  EXPECT_EQ(prune_word_tree(*store, root), root);
+  word_free_tree(*store, root);
 
   std::string big(8 << 20, 'a');
-  root = read_text("\\" + big + " " + big);
+  root = read_text(*store, "\\" + big + " " + big);
   ASSERT_NE(root, nullptr);
   ASSERT_NE(root->next, nullptr);
   EXPECT_EQ(std::string(word_text(root)).size(), big.size() + 1);
   EXPECT_EQ(std::string(word_text(root->next)), big);
-  word_free_tree(root);
+  word_free_tree(*store, root);
 }
 
 TEST(Tokenizer, EveryByteValueIsSafe) {
+  WordStorePtr store = make_word_store();
   std::string all;
   for (int round = 0; round < 3; ++round)
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  Word* root = read_text(all);
+  Word* root = read_text(*store, all);
   ASSERT_NE(root, nullptr);
-  word_free_tree(root);
+  word_free_tree(*store, root);
 }
 
 TEST(HexPairValue, ReadsTwoDigitsWithoutValidation) {
@@ -173,50 +179,56 @@ TEST(HexPairValue, ReadsTwoDigitsWithoutValidation) {
 }
 
 TEST(StringTable, InternsOnceAndKeysOnTheRightCharacter) {
-  hash_reset();
-  HashIndex a = hash_intern("Hello");
-  HashIndex again = hash_intern("Hello");
+  WordStorePtr store = make_word_store();
+  hash_reset(*store);
+  HashIndex a = hash_intern(*store, "Hello");
+  HashIndex again = hash_intern(*store, "Hello");
   EXPECT_EQ(a, again);
-  EXPECT_EQ(hash_count(), 1u);
+  EXPECT_EQ(hash_count(*store), 1u);
   EXPECT_EQ(a >> 24, 0x48u);
 
-  HashIndex bold = hash_intern("\\b");
-  HashIndex b = hash_intern("b");
+  HashIndex bold = hash_intern(*store, "\\b");
+  HashIndex b = hash_intern(*store, "b");
   EXPECT_EQ(bold >> 24, 'b');
   EXPECT_EQ(b >> 24, 'b');
   EXPECT_NE(bold, b);
   EXPECT_EQ((b & 0xFFFFFF), (bold & 0xFFFFFF) + 1);
-  HashIndex lone = hash_intern("\\");
+  HashIndex lone = hash_intern(*store, "\\");
   EXPECT_EQ(lone >> 24, '\\');
-  EXPECT_STREQ(hash_lookup(lone), "\\");
-  EXPECT_STREQ(hash_lookup(bold), "\\b");
-  EXPECT_EQ(hash_count(), 4u);
+  EXPECT_STREQ(hash_lookup(*store, lone), "\\");
+  EXPECT_STREQ(hash_lookup(*store, bold), "\\b");
+  EXPECT_EQ(hash_count(*store), 4u);
 
   // A reset empties the table but keeps counting serial numbers.
-  hash_reset();
-  EXPECT_EQ(hash_count(), 0u);
-  HashIndex after = hash_intern("Hello");
+  hash_reset(*store);
+  EXPECT_EQ(hash_count(*store), 0u);
+  HashIndex after = hash_intern(*store, "Hello");
   EXPECT_GT(after & 0xFFFFFF, lone & 0xFFFFFF);
-  EXPECT_STREQ(hash_lookup(after), "Hello");
+  EXPECT_STREQ(hash_lookup(*store, after), "Hello");
   // Entries from before the reset are gone.
   testing::internal::CaptureStderr();
-  EXPECT_EQ(hash_lookup(bold), nullptr);
+  EXPECT_EQ(hash_lookup(*store, bold), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Word not in hash\n");
 }
 
 TEST(StringTable, UnknownIndexWarnsAndGivesNothing) {
-  hash_reset();
+  WordStorePtr store = make_word_store();
+  hash_reset(*store);
   testing::internal::CaptureStderr();
-  EXPECT_EQ(hash_lookup(0x7A000000u | 0xFFFFF0u), nullptr);
+  EXPECT_EQ(hash_lookup(*store, 0x7A000000u | 0xFFFFF0u), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Word not in hash\n");
 }
 
+void append_bytes(void* to, const char* bytes, std::size_t length) {
+  static_cast<std::string*>(to)->append(bytes, length);
+}
+
 std::string dump_of(const std::string& text) {
-  Word* root = read_text(text);
-  out_capture_begin();
-  dump_word_tree(root);
-  std::string out = out_capture_end();
-  word_free_tree(root);
+  WordStorePtr store = make_word_store();
+  Word* root = read_text(*store, text);
+  std::string out;
+  dump_word_tree(root, DumpSink{append_bytes, &out});
+  word_free_tree(*store, root);
   return out;
 }
 
@@ -230,21 +242,19 @@ TEST(Dump, ListsEachLevelOnItsOwnLine) {
 }
 
 std::string pruned(const std::string& text) {
-  Word* root = prune_word_tree(read_text(text));
+  WordStorePtr store = make_word_store();
+  Word* root = prune_word_tree(*store, read_text(*store, text));
   std::string out = render(root);
-  word_free_tree(root);
+  word_free_tree(*store, root);
   return out;
 }
 
 // The same words left out by the reader itself.
 std::string pruned_while_reading(const std::string& text) {
-  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
-  rtf_reader_reset();
-  input_line = 0;
-  Word* root = read_word_tree(f, nullptr, ReadPruning::drop_repeats);
-  std::fclose(f);
+  WordStorePtr store = make_word_store();
+  Word* root = read_text(*store, text, nullptr, ReadPruning::drop_repeats);
   std::string out = render(root);
-  word_free_tree(root);
+  word_free_tree(*store, root);
   return out;
 }
 
