@@ -2,6 +2,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
   BatchJob batch;
   unsigned options = 0;
   bool search_path_built = false;
+  SearchPath built_dirs;  // the folders of the first -t, searched from then on
   bool personality_loaded = false;
   const char* output_file = nullptr;
   const char* picture_prefix = nullptr;
@@ -145,7 +147,10 @@ int main(int argc, char** argv) {
         }
         mivra_set_search_path(cv, search_path_text.c_str());
         batch.search_path = search_path_text;
+        built_dirs = make_search_path(search_path_text.c_str());
         search_path_built = true;
+        // The path is split where it is kept: what --version shows ends at the first ':'.
+        search_path_text.resize(std::min(search_path_text.size(), search_path_text.find(':')));
       }
       int status = mivra_load_personality_file(cv, file);
       if (status != MIVRA_OK) fail_with(cv, status);
@@ -207,7 +212,7 @@ int main(int argc, char** argv) {
     if (status != MIVRA_OK) fail_with(cv, status);
     batch.steps.push_back({PersonalityStep::installed, "html"});
   }
-  const SearchPath dirs = make_search_path(search_path_text.c_str());
+  const SearchPath dirs = search_path_built ? built_dirs : make_search_path(search_path_text.c_str());
   if (!search_path_built && dirs.dirs.empty()) {
     std::fputs("no config directories\n", stderr);
     end_run(1);
@@ -216,7 +221,13 @@ int main(int argc, char** argv) {
   if (verbose) print_banner(dirs, (options & MIVRA_OPT_DEBUG) != 0);
   if (options & MIVRA_OPT_DUMP) std::fputs("Dump mode.\n", stderr);
 
-  if (!batch_folder.empty()) {
+  // -o naming a folder converts into it only the files named; standard input goes to
+  // -o as to a file.
+  const bool into_folder =
+      !batch_folder.empty() && (!batch.inputs.empty() || output_file == nullptr ||
+                                std::strcmp(output_file, batch_folder.c_str()) != 0);
+  if (into_folder && batch.inputs.empty()) usage_error("an output folder needs the files to convert");
+  if (into_folder) {
     if (!is_directory(batch_folder.c_str())) {
       std::fprintf(stderr, "mivra: the output folder '%s' does not exist\n", batch_folder.c_str());
       end_run(1);

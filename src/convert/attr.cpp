@@ -314,7 +314,7 @@ void push_attribute(Conversion& cv, AttrKind kind, const char* param) {
     if (S(cv).stack_has_dead) compact_current_stack(cv);
     S(cv).stack_has_dead = false;
     if (S(cv).entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
-      std::fputs("Too many attributes!\n", stderr);
+      report_note(cv.messages, "Too many attributes!");
       return;
     }
   }

@@ -401,7 +401,7 @@ const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetCo
   switch (d.kind) {
     case ByteDecoding::failed:
     case ByteDecoding::failed_default:
-      report_conversion_failure(d.kind == ByteDecoding::failed_default);
+      report_conversion_failure(cv, d.kind == ByteDecoding::failed_default);
       return nullptr;
     case ByteDecoding::lead:
       return nullptr;
@@ -413,10 +413,9 @@ const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetCo
   return character_text(cv, p, d.code_point, d.utf8);
 }
 
-void report_conversion_failure(bool default_code_page) {
-  std::fputs(default_code_page ? "mivra: Error in executing iconv1\n"
-                               : "mivra: Error in executing iconv\n",
-             stderr);
+void report_conversion_failure(Conversion& cv, bool default_code_page) {
+  report_note(cv.messages, default_code_page ? "mivra: Error in executing iconv1"
+                                             : "mivra: Error in executing iconv");
 }
 
 MIVRA_HANDLER(handle_ansi) {

@@ -62,7 +62,7 @@ std::string bytes_to_utf8(Conversion& cv, CharsetConverter c, const std::string&
 // The text to write for one document byte, or nullptr for nothing.
 const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int code);
 // The message for a byte that the code page cannot convert.
-void report_conversion_failure(bool default_code_page);
+void report_conversion_failure(Conversion& cv, bool default_code_page);
 
 HandlerResult handle_ansi(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);
 HandlerResult handle_mac(Conversion& cv, Word* w, Alignment a, bool has_param, std::int32_t param);

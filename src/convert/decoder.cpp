@@ -136,7 +136,7 @@ void decode(Conversion& cv, int byte, bool in_word_tags) {
       // Only an escape is reported: raw bytes the code page lacks (a binary file read
       // as a document) are left out quietly.
       if (!in_word_tags) return;
-      report_conversion_failure(d.kind == ByteDecoding::failed_default);
+      report_conversion_failure(cv, d.kind == ByteDecoding::failed_default);
       note_byte_without_character(cv, byte);
       return;
     case ByteDecoding::nothing:

@@ -71,7 +71,7 @@ void write_symbol_field(Conversion& cv, const std::vector<FieldToken>& tokens) {
   }
   CharsetConverter symbol = converter_open(cv.charmaps, "utf8", "SYMBOL");
   if (!converter_is_valid(symbol)) {
-    std::fputs("mivra: Error in translation SYMBOL character\n", stderr);
+    report_note(cv.messages, "mivra: Error in translation SYMBOL character");
     return;
   }
   const char* text = translate_char(cv, cv.personality, symbol, code);

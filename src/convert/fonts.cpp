@@ -183,8 +183,8 @@ void write_font_row(Conversion& cv, std::int32_t number, const std::string& name
   char* nr = substitute_number(cv.personality->tags[tag_fonttable_fontnr], number);
   if (nr != nullptr) {
     if (print_tag(cv.output, nr) != 0)
-      std::fprintf(stderr, "Tag name \"%s\" do not take so many arguments",
-                   tag_name(tag_fonttable_fontnr));
+      report_note(cv.messages, (std::string("Tag name \"") + tag_name(tag_fonttable_fontnr) +
+                                "\" do not take so many arguments").c_str());
     mem_free(nr);
   }
   // Font names come from the document: escape them like document text.

@@ -204,8 +204,7 @@ char* read_tag_value(std::FILE* f, int* line_number) {
   }
   if (!ok) {
     mem_free(v.data);
-    std::perror("Cannot allocate memory.");
-    return nullptr;
+    return nullptr;  // the caller reports that memory ran out
   }
   return v.data;
 }
