@@ -314,6 +314,36 @@ class Install(Workdir):
         self.assertNotIn("mivra_unit_tests", targets)
         self.assertFalse(os.path.exists(self.path("b", "tests")))
 
+    def test_an_embedding_program_built_with_pkg_config_converts_as_the_program_does(self):
+        if shutil.which("cc") is None or shutil.which("pkg-config") is None:
+            self.skipTest("no C compiler or pkg-config")
+        prefix = self.path("prefix")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", prefix], check=True,
+                       stdout=subprocess.DEVNULL)
+        for name in ("libmivra.a", "libmivra.so"):
+            self.assertTrue(os.path.exists(os.path.join(prefix, "lib", name)), name)
+        env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "mivra"], env=env,
+                               check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+        subprocess.run(["cc", os.path.join(SOURCE, "examples", "embed.c")] + flags +
+                       ["-o", self.path("embed")], check=True)
+        env["LD_LIBRARY_PATH"] = os.path.join(prefix, "lib")
+        # Away from the build tree: the personalities come from the library itself.
+        env.pop("DJDIR", None)
+        sample = os.path.join(SOURCE, "examples", "sample.rtf")
+        for personality in ("html", "text", "latex", "md"):
+            # Each in a folder of its own: a picture file takes the next free number.
+            for who in ("embedded", "program"):
+                os.makedirs(self.path(who, personality))
+            embedded = subprocess.run([self.path("embed"), sample, personality],
+                                      cwd=self.path("embedded", personality), env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.assertEqual(embedded.returncode, 0, embedded.stderr)
+            program = run(["--" + personality, sample], cwd=self.path("program", personality))
+            self.assertEqual(embedded.stdout, program.stdout, personality)
+            self.assertEqual(sorted(os.listdir(self.path("embedded", personality))),
+                             sorted(os.listdir(self.path("program", personality))))
+
     def test_install_puts_completion_beside_the_program_and_it_lists_personalities(self):
         if shutil.which("bash") is None:
             self.skipTest("no bash to run the completion")
