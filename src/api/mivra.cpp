@@ -127,6 +127,7 @@ int run(mivra_converter* cv, std::FILE* input, const char* name) {
     // linked by their bare names.
     opt.output_file = pictures.path + "/document";
     opt.picture_prefix.clear();
+    opt.private_picture_folder = pictures.path;
   }
   OutputSink sink = cv->write != nullptr ? OutputSink{forward_output, cv} : OutputSink{keep_output, cv};
   int status = guarded(cv, [&] {

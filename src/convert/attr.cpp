@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "convert/fonts.h"
-#include "convert/convert.h"
 #include "support/diag.h"
 #include "support/malloc.h"
 #include "convert/options.h"
 #include "convert/blocks.h"
+#include "convert/fonts.h"
 #include "personality/output.h"
 
 namespace {

@@ -19,4 +19,7 @@ struct Options {
   // Folder and name prefix of picture files (--picture-prefix); empty for the default,
   // "pict" beside the output file (the working directory for standard output).
   std::string picture_prefix;
+  // The folder the library writes pictures to before it hands them over (empty: none);
+  // messages name those pictures without it.
+  std::string private_picture_folder;
 };

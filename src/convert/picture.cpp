@@ -14,7 +14,6 @@
 
 #include "convert/block.h"
 #include "convert/handlers.h"
-#include "convert/link.h"
 #include "convert/picture_file.h"
 #include "convert/state.h"
 #include "support/diag.h"

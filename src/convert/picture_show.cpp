@@ -158,7 +158,12 @@ std::string metafile_svg(Conversion& cv, const std::string& path, PictureFormat 
 }
 
 void warn_unconverted(Conversion& cv, const std::string& path, const char* target, const char* instead) {
-  std::string message = "picture '" + path + "' could not be converted to " + target + "; " + instead;
+  // Pictures handed over by the library lie in a private folder: named as they are linked.
+  std::string shown = path;
+  const std::string& hidden = cv.opt.private_picture_folder;
+  if (!hidden.empty() && shown.compare(0, hidden.size() + 1, hidden + "/") == 0)
+    shown.erase(0, hidden.size() + 1);
+  std::string message = "picture '" + shown + "' could not be converted to " + target + "; " + instead;
   report_warning(cv.messages, message.c_str());
 }
 

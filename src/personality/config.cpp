@@ -143,11 +143,11 @@ OutputPersonality* load_installed_personality(const char* name, OutputPersonalit
 OutputPersonality* load_personality_on_path(const SearchPath& search_path, const char* name,
                                             OutputPersonality* personality,
                                             const Messages& messages) {
-  if (search_path.dirs.empty()) fail_run(1, std::string("no directories to search for ") + name);
   // A name that exists as given (relative to the working directory, or absolute) is
   // read from there; otherwise it is looked up below each search directory.
   int error = 0;
   if (openable_file(name, &error)) return load_personality(personality, name, messages);
+  if (search_path.dirs.empty()) fail_run(1, std::string("no directories to search for ") + name);
   for (const std::string& dir : search_path.dirs) {
     std::string path = dir;
     if (path.empty() || path.back() != '/') path += '/';

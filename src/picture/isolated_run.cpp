@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <iconv.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIVRA_ADDRESS_SANITIZER 1
@@ -89,39 +90,62 @@ Clock::time_point deadline_after(double seconds) {
   return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-}  // namespace
+// The first byte a child writes: it got past the locks a fork may have left taken.
+constexpr char kChildReady = 'R';
+// How long a child may take to say so, and how many children are tried.
+constexpr double kReadySeconds = 2.0;
+constexpr int kForkAttempts = 4;
 
-bool run_isolated(bool (*work)(const void* context, std::string& output), const void* context,
+// A fork copies only the calling thread: a lock another thread held at that moment stays
+// taken in the child for good. The C library's lock of the character-set conversions is
+// one (another thread opening a converter), and the metafile libraries open converters.
+// Opening one first tells whether the child can: when it cannot, it never says it is
+// ready, and the parent tries a new child.
+void probe_conversion_lock() {
+  iconv_t probe = iconv_open("UTF-8", "UTF-16LE");
+  if (probe != reinterpret_cast<iconv_t>(-1)) iconv_close(probe);
+}
+
+bool write_all(int fd, const char* p, std::size_t left) {
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+enum class Attempt { done, failed, not_ready };
+
+// One child: its output after the ready byte, within the limits.
+Attempt run_child(bool (*work)(const void* context, std::string& output), const void* context,
                   const IsolationLimits& limits, std::string& output) {
   output.clear();
   int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return Attempt::failed;
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) {
     close(pipe_fds[0]);
     close(pipe_fds[1]);
-    return false;
+    return Attempt::failed;
   }
   if (child == 0) {
     close(pipe_fds[0]);
     prepare_child(limits);
+    probe_conversion_lock();
+    if (!write_all(pipe_fds[1], &kChildReady, 1)) _exit(1);
     std::string result;
     bool ok = work(context, result);
     if (!ok) _exit(1);
-    const char* p = result.data();
-    std::size_t left = result.size();
-    while (left > 0) {
-      ssize_t n = write(pipe_fds[1], p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) _exit(1);
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
+    if (!write_all(pipe_fds[1], result.data(), result.size())) _exit(1);
     _exit(0);
   }
   close(pipe_fds[1]);
-  const Clock::time_point deadline = deadline_after(limits.seconds);
+  Clock::time_point deadline = deadline_after(kReadySeconds);
+  bool ready = false;
   bool within = true;
   char buffer[1 << 16];
   for (;;) {
@@ -131,26 +155,49 @@ bool run_isolated(bool (*work)(const void* context, std::string& output), const 
       break;
     }
     struct pollfd watch = {pipe_fds[0], POLLIN, 0};
-    int ready = poll(&watch, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
+    int polled = poll(&watch, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled <= 0) {
       within = false;
       break;
     }
     ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the end of the child's output
+    const char* bytes = buffer;
+    if (!ready) {
+      if (buffer[0] != kChildReady) {
+        within = false;
+        break;
+      }
+      ready = true;
+      deadline = deadline_after(limits.seconds);
+      ++bytes;
+      --n;
+    }
     if (output.size() + static_cast<std::size_t>(n) > limits.output_bytes) {
       within = false;
       break;
     }
-    output.append(buffer, static_cast<std::size_t>(n));
+    output.append(bytes, static_cast<std::size_t>(n));
   }
   close(pipe_fds[0]);
   if (!within) kill(child, SIGKILL);
-  bool ok = reap(child, within ? deadline : Clock::now()) && within;
+  bool ok = reap(child, within ? deadline : Clock::now()) && within && ready;
   if (!ok) output.clear();
-  return ok;
+  if (!ready) return Attempt::not_ready;
+  return ok ? Attempt::done : Attempt::failed;
+}
+
+}  // namespace
+
+bool run_isolated(bool (*work)(const void* context, std::string& output), const void* context,
+                  const IsolationLimits& limits, std::string& output) {
+  for (int attempt = 0; attempt < kForkAttempts; ++attempt) {
+    Attempt result = run_child(work, context, limits, output);
+    if (result != Attempt::not_ready) return result == Attempt::done;
+  }
+  return false;
 }
 
 bool run_program_isolated(const char* const* argv, const IsolationLimits& limits) {
