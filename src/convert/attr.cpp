@@ -18,7 +18,6 @@
 #include "support/malloc.h"
 #include "convert/options.h"
 #include "convert/blocks.h"
-#include "convert/fonts.h"
 #include "personality/output.h"
 
 namespace {
@@ -442,5 +441,4 @@ void reset_attr_stacks(Conversion& cv) {
   S(cv).visible_base = 0;
   S(cv).stack_has_dead = false;
   for (std::uint32_t& n : S(cv).visible_count) n = 0;
-  reset_blocks(cv);
 }

@@ -13,6 +13,10 @@ struct Conversion;
 #include <cstdint>
 #include <string>
 
+// The attribute text of a font when the personality takes its generic family: the name,
+// a unit separator and the family.
+constexpr char font_family_separator = '\x1f';
+
 enum AttrKind : std::uint8_t {
   attr_none = 0,
   attr_bold = 1,

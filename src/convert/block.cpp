@@ -5,6 +5,8 @@
 #include "convert/block.h"
 
 #include "convert/conversion.h"
+#include "convert/table.h"
+#include "convert/walk.h"
 
 #include <string>
 #include <vector>
@@ -12,7 +14,6 @@
 #include "convert/attr.h"
 #include "reader/word.h"
 #include "convert/blocks.h"
-#include "convert/convert.h"
 #include "convert/footnote.h"
 #include "convert/page_furniture.h"
 #include "convert/handlers.h"

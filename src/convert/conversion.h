@@ -13,6 +13,19 @@
 #include "support/diag.h"
 
 struct OutputPersonality;
+struct Conversion;
+
+// The services of the tree walk to the parts it calls (see convert/walk.h).
+struct WalkServices {
+  void (*begin_content)(Conversion& cv) = nullptr;
+  void (*settle_paragraph)(Conversion& cv) = nullptr;
+  void (*settle_page)(Conversion& cv) = nullptr;
+  void (*settle_table_structure)(Conversion& cv) = nullptr;
+  void (*start_body)(Conversion& cv) = nullptr;
+  void (*write_text)(Conversion& cv, const char* text) = nullptr;
+  std::int32_t (*current_unicode_skip_count)(Conversion& cv) = nullptr;
+  const Word* (*next_word_of_group)(Conversion& cv, std::size_t up) = nullptr;
+};
 
 // The state of one part of the engine, kept by the conversion and made when the part is
 // first used. Each part's record lives in its own source file.
@@ -42,6 +55,7 @@ struct Conversion {
   Output output;
   Reader reader;
   ConversionState state;
+  WalkServices walk;
   CharsetConverter current_converter = invalid_converter;
   CharsetConverter saved_converter = invalid_converter;
   // A personality with no tags, for document bytes turned into plain text.

@@ -2,6 +2,9 @@
 #include "convert/convert.h"
 
 #include "convert/conversion.h"
+#include "convert/alignment.h"
+#include "convert/table.h"
+#include "convert/walk.h"
 
 #include <cstring>
 #include <vector>
@@ -404,31 +407,33 @@ void convert_tree(Conversion& cv, Word* root) {
 
 }  // namespace
 
-const Word* next_word_of_group(Conversion& cv, std::size_t up) {
+namespace {
+
+const Word* walk_next_word_of_group(Conversion& cv, std::size_t up) {
   if (S(cv).active_walks == nullptr || up >= S(cv).active_walks->size()) return nullptr;
   return (*S(cv).active_walks)[S(cv).active_walks->size() - 1 - up].next_word;
 }
 
-std::int32_t current_unicode_skip_count(Conversion& cv) {
+std::int32_t walk_current_unicode_skip_count(Conversion& cv) {
   if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return 1;
   return S(cv).active_walks->back().unicode_skip_count;
 }
 
-void settle_table_structure(Conversion& cv) {
+void walk_settle_table_structure(Conversion& cv) {
   start_body(cv);
   if (S(cv).active_walks == nullptr || S(cv).active_walks->empty() || structure_in_note(cv)) return;
   settle_page(cv);
   settle_tables(cv, S(cv).active_walks->back().table_depth);
 }
 
-void settle_page(Conversion& cv) {
+void walk_settle_page(Conversion& cv) {
   start_body(cv);
   if (structure_in_note(cv)) return;
   page_header_flush(cv);
   section_settle(cv);
 }
 
-void settle_paragraph(Conversion& cv) {
+void walk_settle_paragraph(Conversion& cv) {
   settle_table_structure(cv);
   if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return;
   const GroupWalk& walk = S(cv).active_walks->back();
@@ -437,10 +442,41 @@ void settle_paragraph(Conversion& cv) {
   if (!cv.state.in_picture) paragraph_layout_start(cv);
 }
 
-void begin_content(Conversion& cv) {
+void walk_begin_content(Conversion& cv) {
   settle_paragraph(cv);
   resume_links(cv);
   resume_attributes(cv);
+}
+
+void walk_start_body(Conversion& cv) {
+  ConversionState& s = cv.state;
+  if (s.body_started) return;
+  if (!cv.opt.inline_text) {
+    write_title_fallback(cv);
+    write_body_begin(cv);
+  }
+  s.in_header = false;
+  s.body_started = true;
+}
+
+void walk_write_text(Conversion& cv, const char* text) {
+  REQUIRE_PARAM(text, "convert");
+  write_text_bytes(cv, text);
+}
+
+}  // namespace
+
+WalkServices walk_services() {
+  WalkServices w;
+  w.begin_content = walk_begin_content;
+  w.settle_paragraph = walk_settle_paragraph;
+  w.settle_page = walk_settle_page;
+  w.settle_table_structure = walk_settle_table_structure;
+  w.start_body = walk_start_body;
+  w.write_text = walk_write_text;
+  w.current_unicode_skip_count = walk_current_unicode_skip_count;
+  w.next_word_of_group = walk_next_word_of_group;
+  return w;
 }
 
 void write_banner(Conversion& cv) {
@@ -455,22 +491,6 @@ void write_banner(Conversion& cv) {
   s.banner_written = true;
 }
 
-void start_body(Conversion& cv) {
-  ConversionState& s = cv.state;
-  if (s.body_started) return;
-  if (!cv.opt.inline_text) {
-    write_title_fallback(cv);
-    write_body_begin(cv);
-  }
-  s.in_header = false;
-  s.body_started = true;
-}
-
-void write_text(Conversion& cv, const char* text) {
-  REQUIRE_PARAM(text, "convert");
-  write_text_bytes(cv, text);
-}
-
 void set_document_name(Conversion& cv, const char* input_name) {
   std::string name = input_name != nullptr ? input_name : "";
   std::size_t slash = name.find_last_of('/');
@@ -480,6 +500,7 @@ void set_document_name(Conversion& cv, const char* input_name) {
 }
 
 void convert_document(Conversion& cv, Word* root, const std::string* read_ahead_language) {
+  cv.walk = walk_services();
   ConversionState& s = cv.state;
   if (!cv.opt.inline_text) {
     std::string language;

@@ -9,8 +9,8 @@
 #include "convert/codepage.h"
 
 #include "convert/conversion.h"
+#include "convert/walk.h"
 #include "charset/converter.h"
-#include "convert/convert.h"
 #include "convert/field_instruction.h"
 #include "convert/handlers.h"
 #include "convert/page_furniture.h"

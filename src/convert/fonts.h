@@ -15,9 +15,6 @@ struct FontEntry {
   const char* generic = "sans-serif";  // the generic family it falls back to
 };
 
-// The attribute text of a font when the personality takes its generic family: the name,
-// a unit separator and the family.
-constexpr char font_family_separator = '\x1f';
 // The font of that number (nullptr when the table has none).
 const FontEntry* find_font(Conversion& cv, std::int32_t number);
 

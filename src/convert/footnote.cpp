@@ -4,6 +4,7 @@
 #include "convert/footnote.h"
 
 #include "convert/conversion.h"
+#include "convert/walk.h"
 
 #include <cstring>
 #include <deque>
@@ -12,7 +13,6 @@
 
 #include "convert/attr.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
 #include "convert/list_label.h"

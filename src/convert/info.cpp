@@ -3,6 +3,7 @@
 #include "convert/info.h"
 
 #include "convert/conversion.h"
+#include "convert/walk.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,6 @@
 
 #include "convert/codepage.h"
 #include "convert/decoder.h"
-#include "convert/convert.h"
 #include "convert/dispatch.h"
 #include "convert/handlers.h"
 #include "convert/state.h"

@@ -2,6 +2,7 @@
 #include "convert/link.h"
 
 #include "convert/conversion.h"
+#include "convert/walk.h"
 
 #include <algorithm>
 #include <utility>
@@ -9,7 +10,6 @@
 
 #include "convert/blocks.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/state.h"
 #include "personality/output.h"
 

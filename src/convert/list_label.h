@@ -8,7 +8,7 @@ struct Conversion;
 #include <cstdint>
 #include <string>
 
-#include "convert/list.h"
+#include "convert/level_format.h"
 
 struct Word;
 

@@ -2,6 +2,7 @@
 #include "convert/page_furniture.h"
 
 #include "convert/conversion.h"
+#include "convert/walk.h"
 
 #include <cstring>
 #include <string>
@@ -9,7 +10,6 @@
 #include "convert/attr.h"
 #include "convert/blocks.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/handlers.h"
 #include "personality/output.h"
 #include "reader/word.h"

@@ -2,9 +2,11 @@
 #include "convert/blocks.h"
 
 #include "convert/conversion.h"
+#include "convert/alignment.h"
+#include "convert/table.h"
+#include "convert/walk.h"
 #include "convert/decoder.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/link.h"
 #include "convert/section.h"

@@ -4,13 +4,14 @@
 #include "convert/section.h"
 
 #include "convert/conversion.h"
+#include "convert/table.h"
+#include "convert/walk.h"
 
 #include <cstring>
 #include <string>
 
 #include "convert/blocks.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/page_furniture.h"
 #include "personality/output.h"

@@ -10,8 +10,9 @@
 #include "convert/blocks.h"
 
 #include "convert/conversion.h"
+#include "convert/table.h"
+#include "convert/walk.h"
 #include "convert/block.h"
-#include "convert/convert.h"
 #include "convert/handlers.h"
 #include "convert/section.h"
 #include "convert/table_def.h"
