@@ -17,7 +17,6 @@
 #include "support/diag.h"
 #include "support/malloc.h"
 #include "convert/options.h"
-#include "convert/blocks.h"
 #include "personality/output.h"
 
 namespace {

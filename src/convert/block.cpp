@@ -5,7 +5,7 @@
 #include "convert/block.h"
 
 #include "convert/conversion.h"
-#include "convert/table.h"
+#include "convert/table_levels.h"
 #include "convert/walk.h"
 
 #include <string>
@@ -14,8 +14,6 @@
 #include "convert/attr.h"
 #include "reader/word.h"
 #include "convert/blocks.h"
-#include "convert/footnote.h"
-#include "convert/page_furniture.h"
 #include "convert/handlers.h"
 #include "convert/state.h"
 #include "convert/stylesheet.h"
@@ -129,7 +127,7 @@ bool continues_item(Conversion& cv, const Destination& d, const ParagraphPropert
 // in a table row that stands on one line, nor in a page header or footer (whose blank
 // lines are the page's margin).
 void write_empty_paragraph(Conversion& cv, const ParagraphProperties& p) {
-  if (!tag_is_set(cv.output, tag_empty_paragraph) || page_furniture_open(cv)) return;
+  if (!tag_is_set(cv.output, tag_empty_paragraph) || cv.state.furniture_open) return;
   Destination& d = destination(cv);
   if (!d.lists.empty() && block_is_open(cv, d.lists_mark)) return;
   settle_table_structure(cv);
@@ -157,7 +155,6 @@ void structure_begin_document(Conversion& cv) {
   S(cv).last_heading_level = 0;
   stylesheet_reset(cv);
   lists_reset(cv);
-  notes_reset(cv);
   markdown_reset(cv.output.md);
 }
 
@@ -175,16 +172,26 @@ void structure_group_entered(Conversion& cv) {
   S(cv).frames.push_back(frame);
 }
 
-void structure_group_leaving(Conversion& cv) {
-  if (S(cv).frames.empty()) return;
-  if (S(cv).frames.back().note_destination && S(cv).destinations.size() > 1) {
+GroupLeaving structure_group_leaving(Conversion& cv) {
+  GroupLeaving leaving;
+  if (S(cv).frames.empty()) return leaving;
+  const GroupFrame& frame = S(cv).frames.back();
+  leaving.destination = frame.note_destination && S(cv).destinations.size() > 1;
+  leaving.furniture = leaving.destination && frame.furniture;
+  leaving.note = frame.note;
+  if (leaving.destination) {
     structure_close(cv);
     suspend_attributes(cv);  // the note's formatting ends inside the note's tags
-    if (S(cv).frames.back().furniture) page_furniture_ends(cv);
+  }
+  return leaving;
+}
+
+void structure_group_left(Conversion& cv, const GroupLeaving& leaving) {
+  if (S(cv).frames.empty()) return;
+  if (leaving.destination) {
     attr_set_visible_base(cv, destination(cv).attr_base);
     S(cv).destinations.pop_back();
   }
-  if (S(cv).frames.back().note) note_ends(cv);
   S(cv).frames.pop_back();
 }
 

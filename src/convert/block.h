@@ -26,9 +26,17 @@ struct ParagraphProperties {
 void structure_begin_document(Conversion& cv);
 void structure_end_document(Conversion& cv);
 
-// The walk enters and leaves groups (leaving: before the group's attributes end).
+// The walk enters and leaves groups. Leaving, before the group's attributes end: the
+// structure of a note's or page header's own text closes (the walk then ends the header
+// and the note, in that order, before structure_group_left).
+struct GroupLeaving {
+  bool destination = false;  // the group held the text of a note or header of its own
+  bool furniture = false;    // ... of a page header or footer
+  bool note = false;         // the group held a note
+};
 void structure_group_entered(Conversion& cv);
-void structure_group_leaving(Conversion& cv);
+GroupLeaving structure_group_leaving(Conversion& cv);
+void structure_group_left(Conversion& cv, const GroupLeaving& leaving);
 
 ParagraphProperties& paragraph_properties(Conversion& cv);
 void paragraph_reset(Conversion& cv);  // \pard

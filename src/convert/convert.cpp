@@ -104,7 +104,10 @@ void leave_group(Conversion& cv, GroupWalk& walk) {
     std::fclose(walk.picture_file);
     walk.picture_file = nullptr;
   }
-  structure_group_leaving(cv);
+  const GroupLeaving leaving = structure_group_leaving(cv);
+  if (leaving.furniture) page_furniture_ends(cv);
+  structure_group_left(cv, leaving);
+  if (leaving.note) note_ends(cv);
   end_all_attributes(cv);
   for (; walk.open_links > 0; --walk.open_links) end_link(cv);
   std::size_t level = S(cv).active_walks->size();
@@ -523,6 +526,7 @@ void convert_document(Conversion& cv, Word* root, const std::string* read_ahead_
   reset_decoder(cv);
   // A document without any word converts as an empty document.
   structure_begin_document(cv);
+  notes_reset(cv);
   document_defaults_reset(cv);
   page_furniture_reset(cv);
   section_reset(cv);

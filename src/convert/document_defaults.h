@@ -11,9 +11,8 @@ struct Conversion;
 void write_body_begin(Conversion& cv);
 // Forgets the defaults (a new document).
 void document_defaults_reset(Conversion& cv);
-// The font of that number, or the size in half points, is the body's (written on the
-// body, so that text in it needs no font or size of its own) and no other is in effect.
-bool is_body_font(Conversion& cv, std::int32_t number);
+// The size in half points is the body's (written on the body, so that text in it needs
+// no size of its own) and no other size is in effect.
 bool is_body_size(Conversion& cv, std::int32_t half_points);
 // The default size in half points (the Normal style's, the document's, else 24).
 std::int32_t default_font_size(Conversion& cv);

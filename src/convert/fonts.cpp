@@ -17,7 +17,7 @@
 #include "charset/codepage_names.h"
 #include "charset/converter.h"
 #include "charset/font_family.h"
-#include "convert/document_defaults.h"
+#include "convert/stylesheet.h"
 #include "convert/handlers.h"
 #include "support/malloc.h"
 #include "convert/options.h"
@@ -369,6 +369,36 @@ MIVRA_HANDLER(handle_fonttbl) {
   (void)alignment, (void)has_param, (void)param;
   if (w != nullptr && w->next != nullptr) process_font_table(cv, w->next);
   return HandlerResult::skip_rest;
+}
+
+namespace {
+
+// Whether printable_font_name keeps anything of name: a character other than a space
+// that it does not leave out. Asked for every font and size change, so it copies nothing.
+bool has_printable_name(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    auto c = static_cast<unsigned char>(*p);
+    if (c > 0x20 && c != 0x7f && c != '\'' && c != '"' && c != '\\') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The font written on the body, or nullptr (none, or the personality writes none).
+const FontEntry* body_font(Conversion& cv, std::string* shown_name) {
+  if (!tag_is_set(cv.output, tag_body_begin_font)) return nullptr;
+  const StyleLook* normal = style_look(cv, 0);  // Normal is style 0
+  std::int32_t number = normal != nullptr && normal->font >= 0 ? normal->font : cv.state.default_font;
+  const FontEntry* font = number >= 0 ? find_font(cv, number) : nullptr;
+  if (font == nullptr || !has_printable_name(font->name.c_str())) return nullptr;
+  if (shown_name != nullptr) *shown_name = printable_font_name(font->name.c_str());
+  return font;
+}
+
+bool is_body_font(Conversion& cv, std::int32_t number) {
+  const FontEntry* font = body_font(cv, nullptr);
+  return font != nullptr && font->number == number && !attribute_in_effect(cv, attr_font);
 }
 
 MIVRA_HANDLER(handle_font) {

@@ -15,6 +15,12 @@ struct FontEntry {
   const char* generic = "sans-serif";  // the generic family it falls back to
 };
 
+// The font written on the body, or nullptr (none, or the personality writes none); its
+// name as shown in shown_name.
+const FontEntry* body_font(Conversion& cv, std::string* shown_name);
+// The font of that number is the body's (written on the body, so that text in it needs
+// no font of its own) and no other font is in effect.
+bool is_body_font(Conversion& cv, std::int32_t number);
 // The font of that number (nullptr when the table has none).
 const FontEntry* find_font(Conversion& cv, std::int32_t number);
 

@@ -27,7 +27,6 @@ struct Furniture {
   bool header_done = false;
   bool footer_done = false;
   bool written = false;
-  bool open = false;
   std::string* diverted_from = nullptr;
   BlockId mark = 0;  // the blocks opened inside the header or footer
 };
@@ -79,19 +78,19 @@ void write_footer(Conversion& cv) {
 }  // namespace
 
 void page_furniture_ends(Conversion& cv) {
-  if (!S(cv).furniture.open) return;
+  if (!cv.state.furniture_open) return;
   // What the header began ends in its own text.
   suspend_attributes(cv);
   close_block(cv, S(cv).furniture.mark);
-  S(cv).furniture.open = false;
+  cv.state.furniture_open = false;
   out_divert(cv.output, S(cv).furniture.diverted_from);
   S(cv).furniture.diverted_from = nullptr;
 }
 
-bool page_furniture_open(Conversion& cv) { return S(cv).furniture.open; }
+bool page_furniture_open(Conversion& cv) { return cv.state.furniture_open; }
 
 void page_header_flush(Conversion& cv) {
-  if (S(cv).furniture.header_done || S(cv).furniture.open) return;
+  if (S(cv).furniture.header_done || cv.state.furniture_open) return;
   S(cv).furniture.header_done = true;
   write_held(cv, header_all, tag_page_header_begin, tag_page_header_end);
   if (tag_is_set(cv.output, tag_page_footer_with_header)) write_footer(cv);
@@ -119,14 +118,14 @@ MIVRA_HANDLER(handle_header_footer) {
   Tag begin = header ? tag_page_header_begin : tag_page_footer_begin;
   // Wanted: the personality writes this kind, it belongs to the first section, and its
   // place in the output is still to come.
-  if (kind < 0 || !tag_is_set(cv.output, begin) || S(cv).furniture.open || S(cv).furniture.later_section ||
+  if (kind < 0 || !tag_is_set(cv.output, begin) || cv.state.furniture_open || S(cv).furniture.later_section ||
       S(cv).furniture.header_done)
     return HandlerResult::skip_rest;
   if (!structure_furniture_begins(cv)) return HandlerResult::skip_rest;
   start_body(cv);
   std::string& text = S(cv).furniture.held[kind];
   text.clear();  // a second one of a kind replaces the first
-  S(cv).furniture.open = true;
+  cv.state.furniture_open = true;
   S(cv).furniture.diverted_from = out_divert(cv.output, &text);
   S(cv).furniture.mark = open_block(cv, tag_count, tag_count);  // writes nothing: a mark
   return HandlerResult::go_on;

@@ -2,8 +2,8 @@
 #include "convert/blocks.h"
 
 #include "convert/conversion.h"
+#include "convert/table_levels.h"
 #include "convert/alignment.h"
-#include "convert/table.h"
 #include "convert/walk.h"
 #include "convert/decoder.h"
 #include "convert/block.h"

@@ -4,7 +4,7 @@
 #include "convert/section.h"
 
 #include "convert/conversion.h"
-#include "convert/table.h"
+#include "convert/table_levels.h"
 #include "convert/walk.h"
 
 #include <cstring>

@@ -23,6 +23,11 @@ struct OpenLink {
 };
 
 struct ConversionState {
+  // The document's defaults: \deffN, and the \fsN of {\*\defchp ...} in half points.
+  std::int32_t default_font = -1;
+  std::int32_t default_size = -1;
+  // A page header or footer is being written (its own blocks and lists).
+  bool furniture_open = false;
   bool in_header = true;
   bool body_started = false;
   bool banner_written = false;

@@ -11,6 +11,7 @@
 
 #include "convert/conversion.h"
 #include "convert/table.h"
+#include "convert/table_levels.h"
 #include "convert/walk.h"
 #include "convert/block.h"
 #include "convert/handlers.h"
@@ -25,32 +26,7 @@
 
 namespace {
 
-// One level of table nesting: the blocks of its table and of its current row and cell.
-struct TableLevel {
-  BlockId table;
-  BlockId row;
-  BlockId cell;
-  std::int32_t rows_ended;          // rows of the table ended so far
-  std::int32_t cells_in_first_row;  // for the rule under a header row
-  // A table written on its grid is captured: its cells' output is kept until the table
-  // ends, since the grid and the row definitions may come after the text.
-  struct Capture {
-    std::string text;                 // the cells' output
-    std::string* previous = nullptr;  // the output target before the table
-    std::vector<CapturedRow> rows;
-    CapturedRow row;                  // the row being captured
-    std::size_t cell_begin = 0;
-    bool nested = false;
-  };
-  std::unique_ptr<Capture> capture;  // null: written as it comes
-};
-
-struct TableState : FileState {
-  static constexpr StateSlot slot = StateSlot::table;
-  std::vector<TableLevel> levels;  // outermost table first
-};
-
-TableState& S(Conversion& cv) { return state_of<TableState>(cv); }
+TableState& S(Conversion& cv) { return table_state(cv); }
 
 TableLevel* level_of_block(Conversion& cv, BlockId TableLevel::*which, BlockId id) {
   for (std::size_t i = S(cv).levels.size(); i-- > 0;)
@@ -119,10 +95,6 @@ void open_cell(Conversion& cv, TableLevel& level) {
 }
 
 // Forgets the levels whose table some enclosing block has ended.
-void drop_closed_levels(Conversion& cv) {
-  while (!S(cv).levels.empty() && !block_is_open(cv, S(cv).levels.back().table)) S(cv).levels.pop_back();
-  if (S(cv).levels.empty()) hold_table_end(cv);
-}
 
 // Ends the tables nested deeper than depth.
 void close_levels_deeper_than(Conversion& cv, std::size_t depth) {
@@ -211,17 +183,3 @@ void reset_tables(Conversion& cv) {
   reset_row_definitions(cv);
 }
 
-bool table_open(Conversion& cv) {
-  drop_closed_levels(cv);
-  return !S(cv).levels.empty();
-}
-
-bool pipe_table_cell_open(Conversion& cv) {
-  if (!tag_is_set(cv.output, tag_table_rule_cell) || !table_cell_open(cv)) return false;
-  return table_is_held(cv) || S(cv).levels.front().capture != nullptr;
-}
-
-bool table_cell_open(Conversion& cv) {
-  drop_closed_levels(cv);
-  return !S(cv).levels.empty() && block_is_open(cv, S(cv).levels.back().cell);
-}
