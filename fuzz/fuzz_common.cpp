@@ -9,14 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/attr.h"
-#include "convert/codepage.h"
-#include "convert/fonts.h"
-#include "convert/color.h"
-#include "convert/state.h"
-#include "convert/options.h"
+#include "personality/config.h"
 #include "personality/output.h"
-#include "reader/parse.h"
 #include "reader/word.h"
 
 namespace fuzz {
@@ -34,26 +28,41 @@ Input split_input(const std::uint8_t* data, std::size_t size) {
   return input;
 }
 
-void apply_flags(const Input& input) {
+Options options_for(const Input& input) {
   const std::uint8_t f = input.has_flags ? input.flags : 0;
-  opt_noremap = (f & flag_noremap) != 0;
-  opt_nopict = (f & flag_pictures) == 0;
-  opt_debug = (f & flag_debug) != 0;
-  opt_inline = (f & flag_inline) != 0;
-  opt_simple = (f & flag_simple) != 0;
-  opt_dump = 0;
-  opt_verbose = 0;
+  Options options;
+  options.noremap = (f & flag_noremap) != 0;
+  options.nopict = (f & flag_pictures) == 0;
+  options.debug = (f & flag_debug) != 0;
+  options.inline_text = (f & flag_inline) != 0;
+  options.simple = (f & flag_simple) != 0;
+  return options;
 }
 
-Word* read_tree(const std::uint8_t* data, std::size_t size, const ReadWatcher* watcher,
-                ReadPruning pruning) {
-  rtf_reader_reset();
-  input_line = 0;
+namespace {
+
+void message_line(void*, const char* text) { std::fprintf(stderr, "%s\n", text); }
+
+int keep_output(void* user, const char* bytes, std::size_t length) {
+  static_cast<std::string*>(user)->append(bytes, length);
+  return 0;
+}
+
+}  // namespace
+
+Messages stderr_messages() { return Messages{message_line, nullptr}; }
+
+Session::Session(OutputPersonality* personality, const Options& options)
+    : charmaps_{default_charmaps_dir(), 0, {}},
+      cv(options, personality, charmaps_, stderr_messages(), OutputSink{keep_output, &output_}) {}
+
+Word* read_tree(Reader& rd, const std::uint8_t* data, std::size_t size,
+                const ReadWatcher* watcher, ReadPruning pruning) {
   if (size == 0) return nullptr;  // fmemopen refuses an empty buffer
   std::vector<char> copy(data, data + size);
   std::FILE* f = fmemopen(copy.data(), copy.size(), "r");
   if (f == nullptr) std::abort();
-  Word* root = read_word_tree(f, watcher, pruning);
+  Word* root = read_word_tree(rd, f, watcher, pruning);
   std::fclose(f);
   return root;
 }
@@ -101,23 +110,6 @@ void in_scratch_directory(void (*fn)(void*), void* context) {
     std::filesystem::remove_all(entry.path(), ignored);
   if (fchdir(home) != 0) std::abort();
   close(home);
-}
-
-void reset_document_state() {
-  // Ending leftover attributes may write end tags: keep them out of standard output.
-  out_capture_begin();
-  reset_attr_stacks();
-  out_capture_end();
-  reset_conversion_state();
-  reset_font_table();
-  reset_color_table();
-  if (converter_is_valid(current_converter)) converter_close(current_converter);
-  converter_invalidate(&current_converter);
-  if (converter_is_valid(saved_converter)) converter_close(saved_converter);
-  converter_invalidate(&saved_converter);
-  // The string table is left as it is: the inputs share it as the documents of one long
-  // run would. hash_reset() keeps its serial counter and every text it ever interned, so
-  // calling it for every input makes each input slower and the process larger than the last.
 }
 
 }  // namespace fuzz

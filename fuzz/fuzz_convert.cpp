@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "convert/conversion.h"
 #include "convert/convert.h"
 #include "convert/language.h"
 #include "support/malloc.h"
-#include "convert/options.h"
 #include "fuzz_common.h"
 #include "personality/loader.h"
 #include "personality/output.h"
@@ -114,52 +114,58 @@ OutputPersonality* make_marker_personality() {
 }
 
 struct Document {
+  Conversion* cv;
   Word* root;
   std::string language;
 };
 
 void convert_one(void* context) {
   auto* document = static_cast<Document*>(context);
-  convert_document(document->root, &document->language);
+  convert_document(*document->cv, document->root, &document->language);
 }
 
 void convert_with(OutputPersonality* p, const fuzz::Input& input) {
-  fuzz::reset_document_state();
-  fuzz::apply_flags(input);
-  current_personality = p;
+  fuzz::Session session(p, fuzz::options_for(input));
+  Conversion& cv = session.cv;
   LanguageSurvey survey;
   const ReadWatcher watcher = language_watcher(survey);
-  Word* root = fuzz::read_tree(input.data, input.size, &watcher, ReadPruning::drop_repeats);
-  Document document{root, survey_language(survey)};
-  Word* pruned = prune_word_tree(fuzz::read_tree(input.data, input.size));
+  Word* root = fuzz::read_tree(cv.reader, input.data, input.size, &watcher,
+                               ReadPruning::drop_repeats);
+  Document document{&cv, root, survey_language(survey)};
+  // The same document read again into a full tree of the same word store, then pruned.
+  Reader again(*cv.words);
+  Word* pruned = prune_word_tree(*cv.words, fuzz::read_tree(again, input.data, input.size));
   if (!fuzz::same_tree(root, pruned) || document.language != document_language(pruned))
     std::abort();
-  if (pruned != nullptr) word_free_tree(pruned);
-  out_capture_begin();
-  if (opt_nopict)
+  if (pruned != nullptr) word_free_tree(*cv.words, pruned);
+  if (cv.opt.nopict)
     convert_one(&document);
   else
     fuzz::in_scratch_directory(convert_one, &document);
-  out_capture_end();
-  if (root != nullptr) word_free_tree(root);
+  out_flush(cv.output);
+  if (root != nullptr) word_free_tree(*cv.words, root);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   marker = make_marker_personality();
-  html = load_personality(nullptr, MIVRA_FUZZ_HTML_PERSONALITY);
+  fuzz::or_crash([] {
+    html = load_personality(nullptr, MIVRA_FUZZ_HTML_PERSONALITY, fuzz::stderr_messages());
+  });
   if (html == nullptr || html->tags[tag_document_begin] == nullptr) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input input = fuzz::split_input(data, size);
-  if (input.has_flags) {
-    convert_with((input.flags & fuzz::flag_html) != 0 ? html : marker, input);
-  } else {
-    convert_with(marker, input);
-    convert_with(html, input);
-  }
+  fuzz::or_crash([&] {
+    if (input.has_flags) {
+      convert_with((input.flags & fuzz::flag_html) != 0 ? html : marker, input);
+    } else {
+      convert_with(marker, input);
+      convert_with(html, input);
+    }
+  });
   return 0;
 }

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "convert/codepage.h"
-#include "support/malloc.h"
+#include "convert/conversion.h"
 #include "convert/options.h"
+#include "fuzz_common.h"
+#include "support/malloc.h"
 #include "personality/loader.h"
 #include "personality/output.h"
 
@@ -33,23 +35,25 @@ void write_file(const std::uint8_t* data, std::size_t size) {
   close(fd);
 }
 
-void exercise(OutputPersonality* p) {
-  write_tag(tag_document_begin);
-  write_tag(tag_font_begin, {"Times"});
-  write_tag(tag_hyperlink_begin, {"a", "b"});
-  write_comment("note");
+void exercise(Conversion& cv, OutputPersonality* p) {
+  Output& output = cv.output;
+  write_tag(output, tag_document_begin);
+  write_tag(output, tag_font_begin, {"Times"});
+  write_tag(output, tag_hyperlink_begin, {"a", "b"});
+  write_comment(output, "note");
   for (int size : {7, 8, 12, 13, 30, 48, 72}) {
-    write_fontsize_begin(p, size);
-    write_fontsize_end(p, size);
+    write_fontsize_begin(output, p, size);
+    write_fontsize_end(output, p, size);
   }
   for (int code : {0x3C, 0x26, 0x61, 0x80, 0xA9, 0xE9, 0xFF})
-    out_text(translate_char(p, current_converter, code));
-  out_mapped_text("<a href=\"x&y\">");
-  out_text(mapped_text("<>&\"'").c_str());
+    out_text(output, translate_char(cv, p, cv.current_converter, code));
+  out_mapped_text(output, "<a href=\"x&y\">");
+  out_text(output, mapped_text(output, "<>&\"'").c_str());
   char* number = substitute_number(p->tags[tag_unisymbol_print], 8364);
-  out_text(number);
+  out_text(output, number);
   mem_free(number);
-  write_tag(tag_document_end);
+  write_tag(output, tag_document_end);
+  out_flush(output);
 }
 
 }  // namespace
@@ -66,19 +70,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   write_file(data, size);
-  opt_noremap = 0;
-  // Loading over a record that already holds entries replaces them.
-  OutputPersonality* p = personality_create();
-  personality_set_tag(p, tag_document_begin, mem_strdup("old"));
-  personality_set_char(p, '<', mem_strdup("old"));
-  OutputPersonality* loaded = load_personality(p, file_path.c_str());
-  if (loaded != nullptr) {
-    current_personality = loaded;
-    out_capture_begin();
-    exercise(loaded);
-    out_capture_end();
-    current_personality = nullptr;
-  }
-  personality_destroy(p);
+  fuzz::or_crash([] {
+    // Loading over a record that already holds entries replaces them.
+    OutputPersonality* p = personality_create();
+    personality_set_tag(p, tag_document_begin, mem_strdup("old"));
+    personality_set_char(p, '<', mem_strdup("old"));
+    OutputPersonality* loaded = load_personality(p, file_path.c_str(), fuzz::stderr_messages());
+    if (loaded != nullptr) {
+      fuzz::Session session(loaded, Options{});
+      exercise(session.cv, loaded);
+    }
+    personality_destroy(p);
+  });
   return 0;
 }
