@@ -58,6 +58,9 @@ struct HiddenEntry {
 
 struct AttrState : FileState {
   static constexpr StateSlot slot = StateSlot::attr;
+  ~AttrState() override {
+    for (AttrEntry& e : entries) mem_free(e.param);
+  }
   // All stacks lie in one vector, outermost group first; each open group's stack starts at
   // its entry of stack_starts. The entries begun in the output are exactly the visible
   // entries below first_unwritten (visible: neither dead nor hidden).
@@ -202,36 +205,38 @@ void write_attribute(Conversion& cv, int kind, const char* param, bool begin) {
 
 
 void write_entry(Conversion& cv, AttrEntry& e, bool begin) {
+  auto& st = S(cv);
   if (begin)
     write_attribute_begin(cv, e.kind, e.param);
   else
     write_attribute_end(cv, e.kind, e.param);
-  if (e.written != begin) S(cv).written_count = begin ? S(cv).written_count + 1 : S(cv).written_count - 1;
+  if (e.written != begin) st.written_count = begin ? st.written_count + 1 : st.written_count - 1;
   e.written = begin;
 }
 
 // Ends every begun entry from position on, innermost first. With attributes_reset set
 // in the personality, one reset ends them all and the begun entries below are begun again.
 void end_written_from(Conversion& cv, std::size_t position) {
-  if (position < S(cv).visible_base) position = S(cv).visible_base;
-  if (S(cv).visible_base != 0 || position < S(cv).first_unwritten) {
+  auto& st = S(cv);
+  if (position < st.visible_base) position = st.visible_base;
+  if (st.visible_base != 0 || position < st.first_unwritten) {
     if (tag_is_set(cv.output, tag_attributes_reset)) {
       bool any = false;
-      for (std::size_t i = position; i < S(cv).entries.size(); ++i) {
-        any = any || S(cv).entries[i].written;
-        if (S(cv).entries[i].written) --S(cv).written_count;
-        S(cv).entries[i].written = false;
+      for (std::size_t i = position; i < st.entries.size(); ++i) {
+        any = any || st.entries[i].written;
+        if (st.entries[i].written) --st.written_count;
+        st.entries[i].written = false;
       }
       if (any) {
         write_tag(cv.output, tag_attributes_reset);
-        for (std::size_t i = S(cv).visible_base; i < position; ++i)
-          if (S(cv).entries[i].written) write_entry(cv, S(cv).entries[i], true);
+        for (std::size_t i = st.visible_base; i < position; ++i)
+          if (st.entries[i].written) write_entry(cv, st.entries[i], true);
       }
     } else {
-      for (std::size_t i = S(cv).entries.size(); i-- > position;)
-        if (S(cv).entries[i].written) write_entry(cv, S(cv).entries[i], false);
+      for (std::size_t i = st.entries.size(); i-- > position;)
+        if (st.entries[i].written) write_entry(cv, st.entries[i], false);
     }
-    if (S(cv).visible_base == 0) S(cv).first_unwritten = position;
+    if (st.visible_base == 0) st.first_unwritten = position;
   }
 }
 
@@ -243,105 +248,111 @@ void count_visible(Conversion& cv, const AttrEntry& e, int change) {
 
 // Drops the entries from position on (already ended in the output).
 void drop_from(Conversion& cv, std::size_t position) {
-  for (std::size_t i = position; i < S(cv).entries.size(); ++i) {
-    count_visible(cv, S(cv).entries[i], -1);
-    if (S(cv).entries[i].written) --S(cv).written_count;
-    mem_free(S(cv).entries[i].param);
+  auto& st = S(cv);
+  for (std::size_t i = position; i < st.entries.size(); ++i) {
+    count_visible(cv, st.entries[i], -1);
+    if (st.entries[i].written) --st.written_count;
+    mem_free(st.entries[i].param);
   }
-  S(cv).entries.resize(position);
-  while (!S(cv).font_positions.empty() && S(cv).font_positions.back() >= position) S(cv).font_positions.pop_back();
-  if (S(cv).first_unwritten > position) S(cv).first_unwritten = position;
+  st.entries.resize(position);
+  while (!st.font_positions.empty() && st.font_positions.back() >= position) st.font_positions.pop_back();
+  if (st.first_unwritten > position) st.first_unwritten = position;
 }
 
 // Drops the dead entries of the current stack. Only that stack holds dead entries, and
 // no hidden entry lies in it (entries are hidden by inner groups, all closed by now).
 void compact_current_stack(Conversion& cv) {
+  auto& st = S(cv);
   std::size_t start = current_start(cv);
   std::size_t kept = start;
-  std::size_t new_first_unwritten = S(cv).first_unwritten;
-  for (std::size_t i = start; i < S(cv).entries.size(); ++i) {
-    if (S(cv).entries[i].dead) {
-      if (S(cv).entries[i].written) --S(cv).written_count;
-      if (i < S(cv).first_unwritten) --new_first_unwritten;
+  std::size_t new_first_unwritten = st.first_unwritten;
+  for (std::size_t i = start; i < st.entries.size(); ++i) {
+    if (st.entries[i].dead) {
+      if (st.entries[i].written) --st.written_count;
+      if (i < st.first_unwritten) --new_first_unwritten;
       continue;
     }
-    S(cv).entries[kept++] = S(cv).entries[i];
+    st.entries[kept++] = st.entries[i];
   }
-  S(cv).entries.resize(kept);
-  S(cv).first_unwritten = new_first_unwritten;
-  while (!S(cv).font_positions.empty() && S(cv).font_positions.back() >= start) S(cv).font_positions.pop_back();
+  st.entries.resize(kept);
+  st.first_unwritten = new_first_unwritten;
+  while (!st.font_positions.empty() && st.font_positions.back() >= start) st.font_positions.pop_back();
   for (std::size_t i = start; i < kept; ++i)
-    if (S(cv).entries[i].kind == attr_font) S(cv).font_positions.push_back(static_cast<std::uint32_t>(i));
+    if (st.entries[i].kind == attr_font) st.font_positions.push_back(static_cast<std::uint32_t>(i));
 }
 
 }  // namespace
 
 void open_attr_stack(Conversion& cv) {
-  S(cv).stack_starts.push_back(static_cast<std::uint32_t>(S(cv).entries.size()));
-  S(cv).stack_has_dead = false;
+  auto& st = S(cv);
+  st.stack_starts.push_back(static_cast<std::uint32_t>(st.entries.size()));
+  st.stack_has_dead = false;
 }
 
 void close_attr_stack(Conversion& cv) {
-  if (S(cv).stack_starts.empty()) {
+  auto& st = S(cv);
+  if (st.stack_starts.empty()) {
     report_warning(cv.messages, "no attr-stack to drop");
     return;
   }
   end_all_attributes(cv);
-  const auto level = static_cast<std::uint32_t>(S(cv).stack_starts.size());
-  S(cv).stack_starts.pop_back();
-  S(cv).stack_has_dead = true;  // the enclosing stack may hold switched-off entries
+  const auto level = static_cast<std::uint32_t>(st.stack_starts.size());
+  st.stack_starts.pop_back();
+  st.stack_has_dead = true;  // the enclosing stack may hold switched-off entries
   // What this group ended in enclosing groups is in effect again, from the next text on.
-  while (!S(cv).hidden_entries.empty() && S(cv).hidden_entries.back().level == level) {
-    std::uint32_t position = S(cv).hidden_entries.back().position;
-    S(cv).hidden_entries.pop_back();
+  while (!st.hidden_entries.empty() && st.hidden_entries.back().level == level) {
+    std::uint32_t position = st.hidden_entries.back().position;
+    st.hidden_entries.pop_back();
     end_written_from(cv, position);
-    S(cv).entries[position].hidden_by = 0;
-    count_visible(cv, S(cv).entries[position], +1);
+    st.entries[position].hidden_by = 0;
+    count_visible(cv, st.entries[position], +1);
   }
 }
 
 bool attr_stack_exists(Conversion& cv) { return !S(cv).stack_starts.empty(); }
 
 void push_attribute(Conversion& cv, AttrKind kind, const char* param) {
-  if (S(cv).stack_starts.empty()) {
+  auto& st = S(cv);
+  if (st.stack_starts.empty()) {
     report_warning(cv.messages, "No stack to push attribute onto");
     return;
   }
-  if (S(cv).entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
-    if (S(cv).stack_has_dead) compact_current_stack(cv);
-    S(cv).stack_has_dead = false;
-    if (S(cv).entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+  if (st.entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
+    if (st.stack_has_dead) compact_current_stack(cv);
+    st.stack_has_dead = false;
+    if (st.entries.size() - current_start(cv) >= static_cast<std::size_t>(ATTR_STACK_CAPACITY)) {
       report_note(cv.messages, "Too many attributes!");
       return;
     }
   }
-  if (kind == attr_font) S(cv).font_positions.push_back(static_cast<std::uint32_t>(S(cv).entries.size()));
-  S(cv).entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
-  count_visible(cv, S(cv).entries.back(), +1);
+  if (kind == attr_font) st.font_positions.push_back(static_cast<std::uint32_t>(st.entries.size()));
+  st.entries.push_back({param != nullptr ? mem_strdup(param) : nullptr, kind, false, false, 0});
+  count_visible(cv, st.entries.back(), +1);
 }
 
 int pop_attribute(Conversion& cv, AttrKind kind) {
-  if (S(cv).stack_starts.empty()) {
+  auto& st = S(cv);
+  if (st.stack_starts.empty()) {
     report_warning(cv.messages, "no stack to pop attribute from");
     return 0;
   }
-  if (S(cv).visible_count[kind & 31] == 0) return 0;
-  for (std::size_t i = S(cv).entries.size(); i-- > S(cv).visible_base;) {
-    AttrEntry& e = S(cv).entries[i];
+  if (st.visible_count[kind & 31] == 0) return 0;
+  for (std::size_t i = st.entries.size(); i-- > st.visible_base;) {
+    AttrEntry& e = st.entries[i];
     if (e.kind != kind || !is_visible(e)) continue;
     end_written_from(cv, i);
     count_visible(cv, e, -1);
     if (i >= current_start(cv)) {
       e.dead = true;
-      S(cv).stack_has_dead = true;
+      st.stack_has_dead = true;
       mem_free(e.param);
       e.param = nullptr;
-      std::size_t top = S(cv).entries.size();
-      while (top > current_start(cv) && S(cv).entries[top - 1].dead) --top;
-      if (top < S(cv).entries.size()) drop_from(cv, top);
+      std::size_t top = st.entries.size();
+      while (top > current_start(cv) && st.entries[top - 1].dead) --top;
+      if (top < st.entries.size()) drop_from(cv, top);
     } else {
-      e.hidden_by = static_cast<std::uint32_t>(S(cv).stack_starts.size());
-      S(cv).hidden_entries.push_back({static_cast<std::uint32_t>(i), e.hidden_by});
+      e.hidden_by = static_cast<std::uint32_t>(st.stack_starts.size());
+      st.hidden_entries.push_back({static_cast<std::uint32_t>(i), e.hidden_by});
     }
     return 1;
   }
@@ -358,12 +369,13 @@ void end_all_attributes(Conversion& cv) {
 }
 
 AttrKind top_attribute_kind(Conversion& cv) {
-  if (S(cv).stack_starts.empty()) {
+  auto& st = S(cv);
+  if (st.stack_starts.empty()) {
     report_warning(cv.messages, "no stack to read attribute from");
     return attr_none;
   }
-  for (std::size_t i = S(cv).entries.size(); i-- > current_start(cv);)
-    if (is_visible(S(cv).entries[i])) return S(cv).entries[i].kind;
+  for (std::size_t i = st.entries.size(); i-- > current_start(cv);)
+    if (is_visible(st.entries[i])) return st.entries[i].kind;
   return attr_none;
 }
 
@@ -382,20 +394,22 @@ std::string printable_font_name(const char* name) {
 }
 
 const char* find_attribute(Conversion& cv, AttrKind kind) {
-  if (S(cv).stack_starts.empty()) {
+  auto& st = S(cv);
+  if (st.stack_starts.empty()) {
     report_warning(cv.messages, "No stack to get attribute from");
     return nullptr;
   }
-  for (std::size_t i = S(cv).entries.size(); i-- > current_start(cv);)
-    if (S(cv).entries[i].kind == kind && is_visible(S(cv).entries[i])) return S(cv).entries[i].param;
+  for (std::size_t i = st.entries.size(); i-- > current_start(cv);)
+    if (st.entries[i].kind == kind && is_visible(st.entries[i])) return st.entries[i].param;
   return nullptr;
 }
 
 bool attribute_in_effect(Conversion& cv, AttrKind kind) { return S(cv).visible_count[kind & 31] > 0; }
 
 const char* find_font_in_effect(Conversion& cv) {
-  for (std::size_t i = S(cv).font_positions.size(); i-- > 0;) {
-    const AttrEntry& e = S(cv).entries[S(cv).font_positions[i]];
+  auto& st = S(cv);
+  for (std::size_t i = st.font_positions.size(); i-- > 0;) {
+    const AttrEntry& e = st.entries[st.font_positions[i]];
     if (!e.dead) return e.param;
   }
   return nullptr;
@@ -404,23 +418,25 @@ const char* find_font_in_effect(Conversion& cv) {
 void suspend_attributes(Conversion& cv) { end_written_from(cv, 0); }
 
 void resume_attributes(Conversion& cv) {
+  auto& st = S(cv);
   // Past the depth limit an attribute is not begun (nor ended): its text stays plain.
   std::size_t limit = depth_limit(cv);
-  for (std::size_t i = S(cv).visible_base != 0 ? S(cv).visible_base : S(cv).first_unwritten; i < S(cv).entries.size(); ++i)
-    if (is_visible(S(cv).entries[i]) && !S(cv).entries[i].written && (limit == 0 || S(cv).written_count < limit))
-      write_entry(cv, S(cv).entries[i], true);
-  if (S(cv).visible_base == 0) S(cv).first_unwritten = S(cv).entries.size();
+  for (std::size_t i = st.visible_base != 0 ? st.visible_base : st.first_unwritten; i < st.entries.size(); ++i)
+    if (is_visible(st.entries[i]) && !st.entries[i].written && (limit == 0 || st.written_count < limit))
+      write_entry(cv, st.entries[i], true);
+  if (st.visible_base == 0) st.first_unwritten = st.entries.size();
 }
 
 std::size_t attr_current_stack_start(Conversion& cv) { return current_start(cv); }
 
 std::size_t attr_set_visible_base(Conversion& cv, std::size_t base) {
-  std::size_t previous = S(cv).visible_base;
-  S(cv).visible_base = base;
+  auto& st = S(cv);
+  std::size_t previous = st.visible_base;
+  st.visible_base = base;
   if (base == 0 && previous != 0) {
     // Back in the text around the note: what the note began is ended by now.
-    S(cv).first_unwritten = S(cv).entries.size();
-    while (S(cv).first_unwritten > 0 && !S(cv).entries[S(cv).first_unwritten - 1].written) --S(cv).first_unwritten;
+    st.first_unwritten = st.entries.size();
+    while (st.first_unwritten > 0 && !st.entries[st.first_unwritten - 1].written) --st.first_unwritten;
   }
   return previous;
 }
@@ -430,14 +446,17 @@ void write_attribute_begin(Conversion& cv, int kind, const char* param) { write_
 void write_attribute_end(Conversion& cv, int kind, const char* param) { write_attribute(cv, kind, param, false); }
 
 void reset_attr_stacks(Conversion& cv) {
-  for (AttrEntry& e : S(cv).entries) mem_free(e.param);
-  S(cv).entries = {};
-  S(cv).stack_starts = {};
-  S(cv).font_positions = {};
-  S(cv).hidden_entries = {};
-  S(cv).first_unwritten = 0;
-  S(cv).written_count = 0;
-  S(cv).visible_base = 0;
-  S(cv).stack_has_dead = false;
-  for (std::uint32_t& n : S(cv).visible_count) n = 0;
+  auto& st = S(cv);
+  for (AttrEntry& e : st.entries) mem_free(e.param);
+  st.entries = {};
+  st.stack_starts = {};
+  st.font_positions = {};
+  st.hidden_entries = {};
+  st.first_unwritten = 0;
+  st.written_count = 0;
+  st.visible_base = 0;
+  st.stack_has_dead = false;
+  for (std::uint32_t& n : st.visible_count) n = 0;
 }
+
+FileState* make_state_attr() { return new AttrState(); }

@@ -91,19 +91,20 @@ int heading_level_of(Conversion& cv, const ParagraphProperties& p) {
 }
 
 BlockKind kind_of(Conversion& cv, const ParagraphProperties& p, int& level, ListItem& item) {
+  auto& st = S(cv);
   // A row of a held (pipe) table stands on one line: headings and list items in its cells,
   // whose tags begin and end lines, are written as the cells' plain paragraphs.
   if (pipe_table_cell_open(cv))
-    return S(cv).vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
-  if (S(cv).vocabulary.headings) {
+    return st.vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
+  if (st.vocabulary.headings) {
     level = heading_level_of(cv, p);
     if (level > 0) return BlockKind::heading;
   }
-  if (S(cv).vocabulary.lists && (p.list_override != no_list_override || p.numbering.active) &&
-      resolve_list_item(cv, p.list_override, p.list_level, p.numbering, S(cv).has_marker ? &S(cv).marker : nullptr,
+  if (st.vocabulary.lists && (p.list_override != no_list_override || p.numbering.active) &&
+      resolve_list_item(cv, p.list_override, p.list_level, p.numbering, st.has_marker ? &st.marker : nullptr,
                         item))
     return BlockKind::item;
-  return S(cv).vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
+  return st.vocabulary.paragraphs ? BlockKind::paragraph : BlockKind::plain;
 }
 
 void close_open_lists(Conversion& cv, Destination& d) {
@@ -140,43 +141,47 @@ void write_empty_paragraph(Conversion& cv, const ParagraphProperties& p) {
 }  // namespace
 
 void structure_begin_document(Conversion& cv) {
-  S(cv).vocabulary.paragraphs = tag_is_set(cv.output, tag_paragraph_block_begin) || tag_is_set(cv.output, tag_paragraph_block_end);
-  S(cv).layout_started = false;
-  S(cv).vocabulary.headings = tag_is_set(cv.output, tag_heading_begin) || tag_is_set(cv.output, tag_heading_end);
-  S(cv).vocabulary.lists = list_tags_set(cv);
-  S(cv).vocabulary.cell_blocks = tag_is_set(cv.output, tag_cell_block_begin) || tag_is_set(cv.output, tag_cell_block_end);
-  S(cv).vocabulary.continuations = tag_is_set(cv.output, tag_list_item_paragraphs);
-  S(cv).vocabulary.active = S(cv).vocabulary.paragraphs || S(cv).vocabulary.headings || S(cv).vocabulary.lists;
-  S(cv).frames.clear();
-  S(cv).destinations.assign(1, Destination{});
-  destination(cv).between = S(cv).vocabulary.paragraphs;
-  S(cv).outside_groups = ParagraphProperties{};
-  S(cv).has_marker = false;
-  S(cv).last_heading_level = 0;
+  auto& st = S(cv);
+  st.vocabulary.paragraphs = tag_is_set(cv.output, tag_paragraph_block_begin) || tag_is_set(cv.output, tag_paragraph_block_end);
+  st.layout_started = false;
+  st.vocabulary.headings = tag_is_set(cv.output, tag_heading_begin) || tag_is_set(cv.output, tag_heading_end);
+  st.vocabulary.lists = list_tags_set(cv);
+  st.vocabulary.cell_blocks = tag_is_set(cv.output, tag_cell_block_begin) || tag_is_set(cv.output, tag_cell_block_end);
+  st.vocabulary.continuations = tag_is_set(cv.output, tag_list_item_paragraphs);
+  st.vocabulary.active = st.vocabulary.paragraphs || st.vocabulary.headings || st.vocabulary.lists;
+  st.frames.clear();
+  st.destinations.assign(1, Destination{});
+  destination(cv).between = st.vocabulary.paragraphs;
+  st.outside_groups = ParagraphProperties{};
+  st.has_marker = false;
+  st.last_heading_level = 0;
   stylesheet_reset(cv);
   lists_reset(cv);
   markdown_reset(cv.output.md);
 }
 
 void structure_end_document(Conversion& cv) {
-  while (S(cv).destinations.size() > 1) {
+  auto& st = S(cv);
+  while (st.destinations.size() > 1) {
     structure_close(cv);
-    S(cv).destinations.pop_back();
+    st.destinations.pop_back();
   }
   structure_close(cv);
 }
 
 void structure_group_entered(Conversion& cv) {
+  auto& st = S(cv);
   GroupFrame frame;
-  frame.properties = S(cv).frames.empty() ? S(cv).outside_groups : S(cv).frames.back().properties;
-  S(cv).frames.push_back(frame);
+  frame.properties = st.frames.empty() ? st.outside_groups : st.frames.back().properties;
+  st.frames.push_back(frame);
 }
 
 GroupLeaving structure_group_leaving(Conversion& cv) {
+  auto& st = S(cv);
   GroupLeaving leaving;
-  if (S(cv).frames.empty()) return leaving;
-  const GroupFrame& frame = S(cv).frames.back();
-  leaving.destination = frame.note_destination && S(cv).destinations.size() > 1;
+  if (st.frames.empty()) return leaving;
+  const GroupFrame& frame = st.frames.back();
+  leaving.destination = frame.note_destination && st.destinations.size() > 1;
   leaving.furniture = leaving.destination && frame.furniture;
   leaving.note = frame.note;
   if (leaving.destination) {
@@ -187,16 +192,18 @@ GroupLeaving structure_group_leaving(Conversion& cv) {
 }
 
 void structure_group_left(Conversion& cv, const GroupLeaving& leaving) {
-  if (S(cv).frames.empty()) return;
+  auto& st = S(cv);
+  if (st.frames.empty()) return;
   if (leaving.destination) {
     attr_set_visible_base(cv, destination(cv).attr_base);
-    S(cv).destinations.pop_back();
+    st.destinations.pop_back();
   }
-  S(cv).frames.pop_back();
+  st.frames.pop_back();
 }
 
 ParagraphProperties& paragraph_properties(Conversion& cv) {
-  return S(cv).frames.empty() ? S(cv).outside_groups : S(cv).frames.back().properties;
+  auto& st = S(cv);
+  return st.frames.empty() ? st.outside_groups : st.frames.back().properties;
 }
 
 void paragraph_reset(Conversion& cv) { paragraph_properties(cv) = ParagraphProperties{}; }
@@ -204,8 +211,9 @@ void paragraph_reset(Conversion& cv) { paragraph_properties(cv) = ParagraphPrope
 void paragraph_layout_reset(Conversion& cv) { S(cv).layout_started = false; }
 
 void paragraph_layout_start(Conversion& cv) {
-  if (S(cv).layout_started || S(cv).vocabulary.paragraphs || !tag_is_set(cv.output, tag_paragraph_layout_start)) return;
-  S(cv).layout_started = true;
+  auto& st = S(cv);
+  if (st.layout_started || st.vocabulary.paragraphs || !tag_is_set(cv.output, tag_paragraph_layout_start)) return;
+  st.layout_started = true;
   std::string layout = layout_text(cv, paragraph_properties(cv).layout);
   if (!layout.empty()) write_tag(cv.output, tag_paragraph_layout_start, {layout.c_str()});
 }
@@ -213,14 +221,15 @@ void paragraph_layout_start(Conversion& cv) {
 void paragraph_set_alignment(Conversion& cv, Alignment alignment) { paragraph_properties(cv).alignment = alignment; }
 
 void paragraph_content(Conversion& cv) {
-  if (!S(cv).vocabulary.active) return;
+  auto& st = S(cv);
+  if (!st.vocabulary.active) return;
   Destination& d = destination(cv);
   if (d.open != BlockKind::none) return;
   int level = 0;
   ListItem item;
   const ParagraphProperties& p = paragraph_properties(cv);
   BlockKind kind = kind_of(cv, p, level, item);
-  S(cv).has_marker = false;
+  st.has_marker = false;
   const bool continues = continues_item(cv, d, p, kind);
   if (kind != BlockKind::item && !continues) close_open_lists(cv, d);
   if (kind == BlockKind::plain) {
@@ -236,8 +245,8 @@ void paragraph_content(Conversion& cv) {
       d.item_indent = p.layout.left;
       break;
     case BlockKind::heading: {
-      if (S(cv).last_heading_level > 0 && level > S(cv).last_heading_level + 1) level = S(cv).last_heading_level + 1;
-      S(cv).last_heading_level = level;
+      if (st.last_heading_level > 0 && level > st.last_heading_level + 1) level = st.last_heading_level + 1;
+      st.last_heading_level = level;
       for (int i = 0; i < level; ++i) write_tag(cv.output, tag_heading_level_mark);
       std::string number = std::to_string(level);
       if (tag_is_set(cv.output, tag_heading_layout_begin)) {
@@ -251,7 +260,7 @@ void paragraph_content(Conversion& cv) {
       break;
     }
     default: {
-      d.in_cell = table_cell_open(cv) && S(cv).vocabulary.cell_blocks;
+      d.in_cell = table_cell_open(cv) && st.vocabulary.cell_blocks;
       // Paragraphs in table cells with their own tags take their layout through their own.
       const Tag with_layout = d.in_cell ? tag_cell_layout_begin : tag_paragraph_layout_begin;
       // A paragraph that continues a list item is placed by its list, as the item is.
@@ -273,23 +282,25 @@ void paragraph_content(Conversion& cv) {
 }
 
 bool paragraph_end(Conversion& cv) {
-  if (!S(cv).vocabulary.active) return true;
+  auto& st = S(cv);
+  if (!st.vocabulary.active) return true;
   if (destination(cv).open != BlockKind::none) {
-    S(cv).has_marker = false;
+    st.has_marker = false;
     block_close(cv);
     return false;
   }
   int level = 0;
   ListItem item;
   BlockKind kind = kind_of(cv, paragraph_properties(cv), level, item);
-  S(cv).has_marker = false;
+  st.has_marker = false;
   if (kind == BlockKind::paragraph) write_empty_paragraph(cv, paragraph_properties(cv));
   return kind == BlockKind::plain;
 }
 
 void block_close(Conversion& cv) {
-  S(cv).layout_started = false;
-  if (!S(cv).vocabulary.active) return;
+  auto& st = S(cv);
+  st.layout_started = false;
+  if (!st.vocabulary.active) return;
   Destination& d = destination(cv);
   if (d.open == BlockKind::none) return;
   close_block(cv, d.block_mark);
@@ -323,18 +334,20 @@ bool structure_note_may_begin(Conversion& cv) { return !S(cv).frames.empty() && 
 namespace {
 
 void begin_own_destination(Conversion& cv) {
-  S(cv).frames.back().note_destination = true;
+  auto& st = S(cv);
+  st.frames.back().note_destination = true;
   Destination note;
-  note.between = S(cv).vocabulary.paragraphs;
+  note.between = st.vocabulary.paragraphs;
   note.attr_base = attr_set_visible_base(cv, attr_current_stack_start(cv));
-  S(cv).destinations.push_back(note);
+  st.destinations.push_back(note);
 }
 
 }  // namespace
 
 bool structure_furniture_begins(Conversion& cv) {
-  if (S(cv).frames.empty() || S(cv).frames.back().note || S(cv).frames.back().furniture) return false;
-  S(cv).frames.back().furniture = true;
+  auto& st = S(cv);
+  if (st.frames.empty() || st.frames.back().note || st.frames.back().furniture) return false;
+  st.frames.back().furniture = true;
   begin_own_destination(cv);
   paragraph_reset(cv);
   return true;
@@ -386,3 +399,5 @@ MIVRA_HANDLER(handle_list_marker_text) {
 }
 
 bool structure_in_note(Conversion& cv) { return S(cv).destinations.size() > 1; }
+
+FileState* make_state_block() { return new BlockState(); }

@@ -27,17 +27,19 @@ BlocksState& S(Conversion& cv) { return state_of<BlocksState>(cv); }
 
 // The position of the block in the stack, or the stack size when it is not open.
 std::size_t position_of(Conversion& cv, BlockId id) {
-  for (std::size_t i = S(cv).open_blocks.size(); i-- > 0;)
-    if (S(cv).open_blocks[i].id == id) return i;
-  return S(cv).open_blocks.size();
+  auto& st = S(cv);
+  for (std::size_t i = st.open_blocks.size(); i-- > 0;)
+    if (st.open_blocks[i].id == id) return i;
+  return st.open_blocks.size();
 }
 
 void close_from(Conversion& cv, std::size_t position) {
-  if (position >= S(cv).open_blocks.size()) return;
+  auto& st = S(cv);
+  if (position >= st.open_blocks.size()) return;
   suspend_attributes(cv);
-  while (S(cv).open_blocks.size() > position) {
-    OpenBlock block = std::move(S(cv).open_blocks.back());
-    S(cv).open_blocks.pop_back();
+  while (st.open_blocks.size() > position) {
+    OpenBlock block = std::move(st.open_blocks.back());
+    st.open_blocks.pop_back();
     if (block.closed != nullptr)
       block.closed(cv, block.id);
     else if (block.has_end_argument)
@@ -59,9 +61,10 @@ BlockId open_block(Conversion& cv, Tag begin, Tag end, std::initializer_list<con
 }
 
 BlockId open_silent_block(Conversion& cv, BlockClosed closed) {
+  auto& st = S(cv);
   suspend_attributes(cv);
-  S(cv).open_blocks.push_back({++S(cv).last_id, tag_count, false, std::string(), closed});
-  return S(cv).last_id;
+  st.open_blocks.push_back({++st.last_id, tag_count, false, std::string(), closed});
+  return st.last_id;
 }
 
 void close_block(Conversion& cv, BlockId id) {
@@ -87,6 +90,9 @@ void write_block_tag(Conversion& cv, Tag tag) {
 }
 
 void reset_blocks(Conversion& cv) {
-  S(cv).open_blocks.clear();
-  S(cv).open_blocks.shrink_to_fit();
+  auto& st = S(cv);
+  st.open_blocks.clear();
+  st.open_blocks.shrink_to_fit();
 }
+
+FileState* make_state_blocks() { return new BlocksState(); }

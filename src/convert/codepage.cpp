@@ -67,6 +67,7 @@ struct ByteTexts {
 
 struct CodepageState : FileState {
   static constexpr StateSlot slot = StateSlot::codepage;
+  ~CodepageState() override { mem_free(built_text); }
   ConversionCache cache;
 
   std::int32_t document_code_page_number = 1252;
@@ -98,9 +99,10 @@ bool is_stateful(Conversion& cv, iconv_t descriptor) {
 }
 
 void mark_stateful(Conversion& cv, iconv_t descriptor) {
+  auto& st = S(cv);
   if (is_stateful(cv, descriptor)) return;
-  S(cv).stateful_descriptors.push_back(descriptor);
-  ++S(cv).cache_epoch;
+  st.stateful_descriptors.push_back(descriptor);
+  ++st.cache_epoch;
 }
 
 std::int32_t decode_utf8(const char* text, std::size_t length) {
@@ -166,20 +168,21 @@ void fill_slot(Conversion& cv, CharsetConverter c, int byte, CachedByte* entry) 
 
 // The conversion of one byte by c, from the cache when that gives the same result.
 const CachedByte* converted_byte(Conversion& cv, CharsetConverter c, int byte) {
+  auto& st = S(cv);
   const bool by_descriptor = c.descriptor != invalid_descriptor;
   if (by_descriptor && is_stateful(cv, c.descriptor)) {
     bool silent = false;
-    S(cv).uncached.slot = convert_one(c, byte, &S(cv).uncached, &silent);
-    return &S(cv).uncached;
+    st.uncached.slot = convert_one(c, byte, &st.uncached, &silent);
+    return &st.uncached;
   }
-  if (S(cv).cache.descriptor != c.descriptor || S(cv).cache.charmap != c.charmap ||
-      S(cv).cache.generation != cv.charmaps.generation) {
-    S(cv).cache.descriptor = c.descriptor;
-    S(cv).cache.charmap = c.charmap;
-    for (CachedByte& b : S(cv).cache.bytes) b.slot = Slot::unknown;
-    ++S(cv).cache_epoch;
+  if (st.cache.descriptor != c.descriptor || st.cache.charmap != c.charmap ||
+      st.cache.generation != cv.charmaps.generation) {
+    st.cache.descriptor = c.descriptor;
+    st.cache.charmap = c.charmap;
+    for (CachedByte& b : st.cache.bytes) b.slot = Slot::unknown;
+    ++st.cache_epoch;
   }
-  CachedByte* entry = &S(cv).cache.bytes[byte];
+  CachedByte* entry = &st.cache.bytes[byte];
   if (entry->slot == Slot::unknown) {
     if (by_descriptor) {
       bool silent = false;
@@ -187,39 +190,42 @@ const CachedByte* converted_byte(Conversion& cv, CharsetConverter c, int byte) {
       if (silent) {
         // The descriptor now holds state: nothing it converts can be remembered.
         mark_stateful(cv, c.descriptor);
-        S(cv).uncached = *entry;
+        st.uncached = *entry;
         entry->slot = Slot::unknown;
-        return &S(cv).uncached;
+        return &st.uncached;
       }
     } else {
       fill_slot(cv, c, byte, entry);
     }
   }
   // The one-character converter of the default code page bumps the generation itself.
-  S(cv).cache.generation = cv.charmaps.generation;
+  st.cache.generation = cv.charmaps.generation;
   return entry;
 }
 
 // The cache holds c's conversions, and goes on holding them for the next byte.
 bool cache_holds(Conversion& cv, CharsetConverter c) {
-  return S(cv).cache.descriptor == c.descriptor && S(cv).cache.charmap == c.charmap &&
-         S(cv).cache.generation == cv.charmaps.generation &&
+  auto& st = S(cv);
+  return st.cache.descriptor == c.descriptor && st.cache.charmap == c.charmap &&
+         st.cache.generation == cv.charmaps.generation &&
          (c.descriptor == invalid_descriptor || !is_stateful(cv, c.descriptor));
 }
 
 bool byte_texts_hold(Conversion& cv, const OutputPersonality* p, CharsetConverter c) {
-  return S(cv).byte_texts.personality == p && S(cv).byte_texts.revision == p->revision &&
-         S(cv).byte_texts.epoch == S(cv).cache_epoch && cache_holds(cv, c);
+  auto& st = S(cv);
+  return st.byte_texts.personality == p && st.byte_texts.revision == p->revision &&
+         st.byte_texts.epoch == st.cache_epoch && cache_holds(cv, c);
 }
 
 const char* char_map_entry(Conversion& cv, const OutputPersonality* p, std::int32_t code_point) {
+  auto& st = S(cv);
   if (code_point < 0 || code_point > 255) return int_string_find(p->char_map, code_point);
-  if (S(cv).small_map.personality != p || S(cv).small_map.revision != p->revision) {
-    S(cv).small_map.personality = p;
-    S(cv).small_map.revision = p->revision;
-    for (int k = 0; k < 256; ++k) S(cv).small_map.text[k] = int_string_find(p->char_map, k);
+  if (st.small_map.personality != p || st.small_map.revision != p->revision) {
+    st.small_map.personality = p;
+    st.small_map.revision = p->revision;
+    for (int k = 0; k < 256; ++k) st.small_map.text[k] = int_string_find(p->char_map, k);
   }
-  return S(cv).small_map.text[code_point];
+  return st.small_map.text[code_point];
 }
 
 }  // namespace
@@ -232,10 +238,11 @@ void select_code_page(Conversion& cv, const char* source) {
 }
 
 CharsetConverter open_code_page(Conversion& cv, std::int32_t number) {
+  auto& st = S(cv);
   CharsetConverter c = converter_open(cv.charmaps, target_encoding, code_page_source(number).c_str());
   if (!converter_is_valid(c)) {
-    if (std::find(S(cv).reported.begin(), S(cv).reported.end(), number) == S(cv).reported.end()) {
-      S(cv).reported.push_back(number);
+    if (std::find(st.reported.begin(), st.reported.end(), number) == st.reported.end()) {
+      st.reported.push_back(number);
       report_unknown_code_page(cv.messages, number);
     }
   }
@@ -303,6 +310,7 @@ std::string utf16_symbol_text(const char* tag, std::int32_t code_point) {
 }
 
 const char* character_text(Conversion& cv, const OutputPersonality* p, std::int32_t code_point, const char* utf8) {
+  auto& st = S(cv);
   if (is_stripped_control(code_point)) return "";
   if (!p->char_map.empty()) {
     const char* mapped = char_map_entry(cv, p, code_point);
@@ -310,15 +318,15 @@ const char* character_text(Conversion& cv, const OutputPersonality* p, std::int3
   }
   const char* utf16 = p->tags[tag_unisymbol_utf16];
   if (code_point > 127 && utf16 != nullptr) {
-    if (S(cv).built_text != nullptr) mem_free(S(cv).built_text);
-    S(cv).built_text = mem_strdup(utf16_symbol_text(utf16, code_point).c_str());
-    return S(cv).built_text;
+    if (st.built_text != nullptr) mem_free(st.built_text);
+    st.built_text = mem_strdup(utf16_symbol_text(utf16, code_point).c_str());
+    return st.built_text;
   }
   const char* unisymbol = p->tags[tag_unisymbol_print];
   if (code_point > 127 && unisymbol != nullptr) {
-    if (S(cv).built_text != nullptr) mem_free(S(cv).built_text);
-    S(cv).built_text = substitute_number(unisymbol, code_point);
-    return S(cv).built_text;
+    if (st.built_text != nullptr) mem_free(st.built_text);
+    st.built_text = substitute_number(unisymbol, code_point);
+    return st.built_text;
   }
   return utf8;
 }
@@ -391,11 +399,12 @@ SequenceResult decode_sequence(CharsetConverter c, const unsigned char* bytes, s
 }
 
 const char* translate_char(Conversion& cv, const OutputPersonality* p, CharsetConverter c, int code) {
+  auto& st = S(cv);
   REQUIRE_PARAM(p, "output");
   if (cv.opt.noremap) {
-    S(cv).noremap_text[0] = static_cast<char>(code);
-    S(cv).noremap_text[1] = '\0';
-    return S(cv).noremap_text;
+    st.noremap_text[0] = static_cast<char>(code);
+    st.noremap_text[1] = '\0';
+    return st.noremap_text;
   }
   ByteDecoding d = decode_byte(cv, c, code);
   switch (d.kind) {
@@ -454,3 +463,4 @@ MIVRA_HANDLER(handle_ansicpg) {
   return HandlerResult::go_on;
 }
 
+FileState* make_state_codepage() { return new CodepageState(); }

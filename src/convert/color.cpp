@@ -51,7 +51,8 @@ bool starts_with(const char* text, const char* prefix) {
 }
 
 int color_count(Conversion& cv) {
-  return S(cv).color_table.size() > INT_MAX ? INT_MAX : static_cast<int>(S(cv).color_table.size());
+  auto& st = S(cv);
+  return st.color_table.size() > INT_MAX ? INT_MAX : static_cast<int>(st.color_table.size());
 }
 
 void store_color(Conversion& cv, ColorEntry entry) {
@@ -138,14 +139,16 @@ bool color_is_dark(Conversion& cv, std::int32_t index) {
 }
 
 bool color_of(Conversion& cv, std::int32_t index, ColorEntry& out) {
-  if (index < 0 || static_cast<std::size_t>(index) >= S(cv).color_table.size()) return false;
-  out = S(cv).color_table[static_cast<std::size_t>(index)];
+  auto& st = S(cv);
+  if (index < 0 || static_cast<std::size_t>(index) >= st.color_table.size()) return false;
+  out = st.color_table[static_cast<std::size_t>(index)];
   return true;
 }
 
 void reset_color_table(Conversion& cv) {
-  S(cv).color_table.clear();
-  S(cv).color_table.shrink_to_fit();
+  auto& st = S(cv);
+  st.color_table.clear();
+  st.color_table.shrink_to_fit();
 }
 
 MIVRA_HANDLER(handle_colortbl) {
@@ -185,3 +188,5 @@ MIVRA_HANDLER(handle_highlight) {
   (void)w, (void)alignment;
   return set_background(cv, has_param, param, "font background color change attempted is invalid");
 }
+
+FileState* make_state_color() { return new ColorState(); }

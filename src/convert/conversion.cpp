@@ -8,7 +8,11 @@ Conversion::Conversion(const Options& options, OutputPersonality* p, Charmaps& m
       personality(p),
       words(word_store_create(m), word_store_destroy),
       output(p, sink, m),
-      reader(*words) {}
+      reader(*words) {
+#define MIVRA_SLOT_MAKE(name) slots[static_cast<int>(StateSlot::name)].reset(make_state_##name());
+  MIVRA_STATE_SLOTS(MIVRA_SLOT_MAKE)
+#undef MIVRA_SLOT_MAKE
+}
 
 Conversion::~Conversion() {
   // The parts' records first: they may hold converters and texts of their own.

@@ -27,18 +27,29 @@ struct WalkServices {
   const Word* (*next_word_of_group)(Conversion& cv, std::size_t up) = nullptr;
 };
 
-// The state of one part of the engine, kept by the conversion and made when the part is
-// first used. Each part's record lives in its own source file.
+// The state of one part of the engine, kept by the conversion and made with it. Each
+// part's record lives in its own source file.
 struct FileState {
   virtual ~FileState() = default;
 };
 
+// The parts that keep a record, each made by its own source file (make_state_NAME).
+#define MIVRA_STATE_SLOTS(X) \
+  X(attr) X(blocks) X(block) X(codepage) X(decoder) X(fonts) \
+  X(color) X(walks) X(footnote) X(list) X(page_furniture) X(page_geometry) \
+  X(paragraph) X(scripts) X(section) X(stylesheet) X(table) X(table_def) \
+  X(table_hold) X(table_write) X(picture_show)
+
 enum class StateSlot : int {
-  attr, blocks, block, codepage, decoder, fonts, color, walks, document_defaults, footnote,
-  list, page_furniture, page_geometry, paragraph, scripts, section, stylesheet, table,
-  table_def, table_hold, table_write, picture_show,
+#define MIVRA_SLOT_NAME(name) name,
+  MIVRA_STATE_SLOTS(MIVRA_SLOT_NAME)
+#undef MIVRA_SLOT_NAME
   count
 };
+
+#define MIVRA_SLOT_MAKER(name) FileState* make_state_##name();
+MIVRA_STATE_SLOTS(MIVRA_SLOT_MAKER)
+#undef MIVRA_SLOT_MAKER
 
 struct Conversion {
   Conversion(const Options& options, OutputPersonality* personality, Charmaps& charmaps,
@@ -63,10 +74,9 @@ struct Conversion {
   std::unique_ptr<FileState> slots[static_cast<int>(StateSlot::count)];
 };
 
-// The record of a part (T derives from FileState and names its slot), made on first use.
+// The record of a part (T derives from FileState and names its slot): made with the
+// conversion, so that asking for it is a load.
 template <class T>
-T& state_of(Conversion& cv) {
-  std::unique_ptr<FileState>& slot = cv.slots[static_cast<int>(T::slot)];
-  if (!slot) slot.reset(new T());  // zeroed first, as file-scope records were
-  return static_cast<T&>(*slot);
+inline T& state_of(Conversion& cv) {
+  return static_cast<T&>(*cv.slots[static_cast<int>(T::slot)]);
 }

@@ -40,6 +40,18 @@
 
 namespace {
 
+// The walk's services (registered with the conversion by convert_document), called
+// directly inside the walk.
+const Word* walk_next_word_of_group(Conversion& cv, std::size_t up);
+std::int32_t walk_current_unicode_skip_count(Conversion& cv);
+void walk_settle_table_structure(Conversion& cv);
+void walk_settle_page(Conversion& cv);
+void walk_settle_paragraph(Conversion& cv);
+void walk_begin_content(Conversion& cv);
+void walk_start_body(Conversion& cv);
+void walk_write_text(Conversion& cv, const char* text);
+
+
 // The walk state of one group. Groups are walked with an explicit stack of these, so
 // nesting depth costs heap memory, not call stack.
 struct GroupWalk {
@@ -94,6 +106,7 @@ void enter_group(Conversion& cv, std::vector<GroupWalk>& walks, Word* first) {
 }
 
 void leave_group(Conversion& cv, GroupWalk& walk) {
+  auto& st = S(cv);
   flush_pending_character(cv);
   if (cv.state.in_picture) {
     finish_picture(cv, walk.picture_file);
@@ -110,8 +123,8 @@ void leave_group(Conversion& cv, GroupWalk& walk) {
   if (leaving.note) note_ends(cv);
   end_all_attributes(cv);
   for (; walk.open_links > 0; --walk.open_links) end_link(cv);
-  std::size_t level = S(cv).active_walks->size();
-  leave_alignment(cv, level, level > 1 ? (*S(cv).active_walks)[level - 2].alignment : align_left);
+  std::size_t level = st.active_walks->size();
+  leave_alignment(cv, level, level > 1 ? (*st.active_walks)[level - 2].alignment : align_left);
   close_attr_stack(cv);
   leave_font_scope(cv);
 }
@@ -119,14 +132,14 @@ void leave_group(Conversion& cv, GroupWalk& walk) {
 void write_text_word(Conversion& cv, GroupWalk& walk, const char* s) {
   if (walk.hidden && !cv.state.in_picture) return;
   if (!cv.state.in_picture && paragraph_drops_spaces(cv, s)) return;
-  begin_content(cv);
+  walk_begin_content(cv);
   if (cv.state.in_picture) {
     write_picture_data(cv, s, walk.picture_file);
   } else {
     flush_pending_surrogate(cv);
     add_line_length(cv.state, std::strlen(s));
     write_tag(cv.output, tag_word_begin);
-    write_text(cv, s);
+    walk_write_text(cv, s);
     write_tag(cv.output, tag_word_end);
   }
 }
@@ -279,13 +292,13 @@ bool walk_own_word(Conversion& cv, GroupWalk& walk, const char* n) {
 // The bytes after \binN: picture data inside a picture, and never text anywhere.
 void raw_data_word(Conversion& cv, GroupWalk& walk, const char* bytes, std::size_t length) {
   if (!cv.state.in_picture) return;
-  begin_content(cv);
+  walk_begin_content(cv);
   write_picture_bytes(cv, bytes, length, walk.picture_file);
 }
 
 // A hyperlink asked for by the field handler begins here, as content of the paragraph.
 void begin_link(Conversion& cv, GroupWalk& walk) {
-  settle_paragraph(cv);  // the link ends the formatting begun before it: no need to begin it
+  walk_settle_paragraph(cv);  // the link ends the formatting begun before it: no need to begin it
   if (begin_requested_link(cv)) ++walk.open_links;
 }
 
@@ -320,7 +333,7 @@ bool control_word(Conversion& cv, GroupWalk& walk, Word* w, const char* s) {
   // Escaped characters, hexadecimal escapes and \u are text: the body begins before them.
   const bool character = n[0] == '\\' || n[0] == '{' || n[0] == '}' || n[0] == '\'' ||
                          is_unicode_escape(n) || (n[0] == '_' && n[1] == '\0');
-  if (character && !cv.state.in_picture) begin_content(cv);
+  if (character && !cv.state.in_picture) walk_begin_content(cv);
   if (n[0] == '\\' || n[0] == '{' || n[0] == '}') {
     out_mapped_bytes(cv.output, n, 1);
     return true;
@@ -362,8 +375,9 @@ bool is_document_group(const Word* group) {
 }
 
 void convert_tree(Conversion& cv, Word* root) {
+  auto& st = S(cv);
   std::vector<GroupWalk> walks;
-  S(cv).active_walks = &walks;
+  st.active_walks = &walks;
   enter_group(cv, walks, root);
   while (!walks.empty()) {
     GroupWalk& walk = walks.back();
@@ -405,7 +419,7 @@ void convert_tree(Conversion& cv, Word* root) {
     }
     write_text_word(cv, walk, s);
   }
-  S(cv).active_walks = nullptr;
+  st.active_walks = nullptr;
 }
 
 }  // namespace
@@ -413,40 +427,44 @@ void convert_tree(Conversion& cv, Word* root) {
 namespace {
 
 const Word* walk_next_word_of_group(Conversion& cv, std::size_t up) {
-  if (S(cv).active_walks == nullptr || up >= S(cv).active_walks->size()) return nullptr;
-  return (*S(cv).active_walks)[S(cv).active_walks->size() - 1 - up].next_word;
+  auto& st = S(cv);
+  if (st.active_walks == nullptr || up >= st.active_walks->size()) return nullptr;
+  return (*st.active_walks)[st.active_walks->size() - 1 - up].next_word;
 }
 
 std::int32_t walk_current_unicode_skip_count(Conversion& cv) {
-  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return 1;
-  return S(cv).active_walks->back().unicode_skip_count;
+  auto& st = S(cv);
+  if (st.active_walks == nullptr || st.active_walks->empty()) return 1;
+  return st.active_walks->back().unicode_skip_count;
 }
 
 void walk_settle_table_structure(Conversion& cv) {
-  start_body(cv);
-  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty() || structure_in_note(cv)) return;
-  settle_page(cv);
-  settle_tables(cv, S(cv).active_walks->back().table_depth);
+  auto& st = S(cv);
+  walk_start_body(cv);
+  if (st.active_walks == nullptr || st.active_walks->empty() || structure_in_note(cv)) return;
+  walk_settle_page(cv);
+  settle_tables(cv, st.active_walks->back().table_depth);
 }
 
 void walk_settle_page(Conversion& cv) {
-  start_body(cv);
+  walk_start_body(cv);
   if (structure_in_note(cv)) return;
   page_header_flush(cv);
   section_settle(cv);
 }
 
 void walk_settle_paragraph(Conversion& cv) {
-  settle_table_structure(cv);
-  if (S(cv).active_walks == nullptr || S(cv).active_walks->empty()) return;
-  const GroupWalk& walk = S(cv).active_walks->back();
+  auto& st = S(cv);
+  walk_settle_table_structure(cv);
+  if (st.active_walks == nullptr || st.active_walks->empty()) return;
+  const GroupWalk& walk = st.active_walks->back();
   if (!cv.state.in_picture) paragraph_content(cv);
-  settle_alignment(cv, walk.alignment, S(cv).active_walks->size());
+  settle_alignment(cv, walk.alignment, st.active_walks->size());
   if (!cv.state.in_picture) paragraph_layout_start(cv);
 }
 
 void walk_begin_content(Conversion& cv) {
-  settle_paragraph(cv);
+  walk_settle_paragraph(cv);
   resume_links(cv);
   resume_attributes(cv);
 }
@@ -549,3 +567,5 @@ void convert_document(Conversion& cv, Word* root, const std::string* read_ahead_
   }
   if (out_last_byte(cv.output) != '\n') write_tag(cv.output, tag_final_line_end);
 }
+
+FileState* make_state_walks() { return new WalkState(); }

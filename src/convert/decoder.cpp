@@ -81,14 +81,16 @@ void note_byte_without_character(Conversion& cv, int byte) {
 }
 
 void flush_surrogate(Conversion& cv) {
-  if (S(cv).pending_high_surrogate == 0) return;
-  S(cv).pending_high_surrogate = 0;
+  auto& st = S(cv);
+  if (st.pending_high_surrogate == 0) return;
+  st.pending_high_surrogate = 0;
   write_unicode_character(cv, replacement_character);
 }
 
 void flush_lead(Conversion& cv, bool in_word_tags) {
-  if (S(cv).pending_length == 0) return;
-  S(cv).pending_length = 0;
+  auto& st = S(cv);
+  if (st.pending_length == 0) return;
+  st.pending_length = 0;
   write_code_point(cv, replacement_character, in_word_tags);
 }
 
@@ -96,40 +98,42 @@ void decode(Conversion& cv, int byte, bool in_word_tags);
 
 // Adds a byte to the character begun by the pending bytes.
 void continue_sequence(Conversion& cv, int byte, bool in_word_tags) {
-  S(cv).pending[S(cv).pending_length++] = static_cast<unsigned char>(byte);
+  auto& st = S(cv);
+  st.pending[st.pending_length++] = static_cast<unsigned char>(byte);
   std::int32_t code_point = 0;
   char utf8[8];
-  switch (decode_sequence(cv.current_converter, S(cv).pending, S(cv).pending_length, &code_point, utf8)) {
+  switch (decode_sequence(cv.current_converter, st.pending, st.pending_length, &code_point, utf8)) {
     case SequenceResult::complete:
-      S(cv).pending_length = 0;
+      st.pending_length = 0;
       write_text_of(cv, code_point, utf8, in_word_tags);
       return;
     case SequenceResult::incomplete:
-      if (S(cv).pending_length < longest_sequence) return;
+      if (st.pending_length < longest_sequence) return;
       break;
     case SequenceResult::invalid:
       break;
   }
   // The lead byte gives U+FFFD; the bytes after it are read again on their own.
   unsigned char rest[longest_sequence];
-  std::size_t rest_length = S(cv).pending_length - 1;
-  std::memcpy(rest, S(cv).pending + 1, rest_length);
-  S(cv).pending_length = 0;
+  std::size_t rest_length = st.pending_length - 1;
+  std::memcpy(rest, st.pending + 1, rest_length);
+  st.pending_length = 0;
   write_code_point(cv, replacement_character, in_word_tags);
   for (std::size_t i = 0; i < rest_length; ++i) decode(cv, rest[i], in_word_tags);
 }
 
 void decode(Conversion& cv, int byte, bool in_word_tags) {
+  auto& st = S(cv);
   flush_surrogate(cv);
-  if (S(cv).pending_length > 0) {
+  if (st.pending_length > 0) {
     continue_sequence(cv, byte, in_word_tags);
     return;
   }
   ByteDecoding d = decode_byte(cv, cv.current_converter, byte);
   switch (d.kind) {
     case ByteDecoding::lead:
-      S(cv).pending[0] = static_cast<unsigned char>(byte);
-      S(cv).pending_length = 1;
+      st.pending[0] = static_cast<unsigned char>(byte);
+      st.pending_length = 1;
       return;
     case ByteDecoding::failed:
     case ByteDecoding::failed_default:
@@ -177,13 +181,14 @@ void write_text_byte(Conversion& cv, int byte) {
 }
 
 void write_text_bytes(Conversion& cv, const char* text) {
+  auto& st = S(cv);
   REQUIRE_PARAM(cv.personality, "output");
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   const std::size_t count = std::strlen(text);
   for (std::size_t i = 0; i < count; ++i) {
     // Whole characters already met are written from the remembered texts; the rest, and
     // the bytes of a character begun before, go the full way.
-    if (S(cv).pending_length == 0 && S(cv).pending_high_surrogate == 0) {
+    if (st.pending_length == 0 && st.pending_high_surrogate == 0) {
       i += write_remembered_bytes(cv, cv.personality, cv.current_converter, bytes + i, count - i);
       if (i == count) break;
     }
@@ -211,7 +216,8 @@ void write_character(Conversion& cv, std::int32_t code_point) {
 }
 
 void flush_pending_character(Conversion& cv) {
-  if (S(cv).pending_length == 0 && S(cv).pending_high_surrogate == 0) return;
+  auto& st = S(cv);
+  if (st.pending_length == 0 && st.pending_high_surrogate == 0) return;
   flush_surrogate(cv);
   flush_lead(cv, true);
 }
@@ -219,8 +225,9 @@ void flush_pending_character(Conversion& cv) {
 void flush_pending_surrogate(Conversion& cv) { flush_surrogate(cv); }
 
 void reset_decoder(Conversion& cv) {
-  S(cv).pending_length = 0;
-  S(cv).pending_high_surrogate = 0;
+  auto& st = S(cv);
+  st.pending_length = 0;
+  st.pending_high_surrogate = 0;
 }
 
 MIVRA_HANDLER(handle_unicode) {
@@ -254,3 +261,5 @@ MIVRA_HANDLER(handle_unicode) {
   write_unicode_character(cv, code_point);
   return HandlerResult::skip_next;
 }
+
+FileState* make_state_decoder() { return new DecoderState(); }

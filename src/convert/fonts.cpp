@@ -175,8 +175,9 @@ std::string name_in_utf8(Conversion& cv, const std::string& bytes, std::int32_t 
 }
 
 void add_font(Conversion& cv, FontEntry font) {
-  S(cv).first_row_of.emplace(font.number, S(cv).font_table.size());
-  S(cv).font_table.push_back(std::move(font));
+  auto& st = S(cv);
+  st.first_row_of.emplace(font.number, st.font_table.size());
+  st.font_table.push_back(std::move(font));
 }
 
 void write_font_row(Conversion& cv, std::int32_t number, const std::string& name) {
@@ -214,13 +215,14 @@ void read_declaration_group(Conversion& cv, const Word* first) {
 }
 
 void write_font_summary(Conversion& cv) {
+  auto& st = S(cv);
   char text[64];
   std::snprintf(text, sizeof text, "font table contains %d fonts total",
-                static_cast<int>(S(cv).font_table.size() > INT_MAX ? INT_MAX : S(cv).font_table.size()));
+                static_cast<int>(st.font_table.size() > INT_MAX ? INT_MAX : st.font_table.size()));
   write_comment(cv.output, text);
   if (!cv.opt.debug) return;
   std::string dump = "font table dump: \n";
-  for (const FontEntry& f : S(cv).font_table) {
+  for (const FontEntry& f : st.font_table) {
     DecimalText nr = decimal(f.number);
     dump += " font ";
     dump += nr.text;
@@ -232,24 +234,26 @@ void write_font_summary(Conversion& cv) {
 }
 
 std::int64_t find_font_row(Conversion& cv, std::int32_t number) {
-  auto found = S(cv).first_row_of.find(number);
-  return found == S(cv).first_row_of.end() ? -1 : static_cast<std::int64_t>(found->second);
+  auto& st = S(cv);
+  auto found = st.first_row_of.find(number);
+  return found == st.first_row_of.end() ? -1 : static_cast<std::int64_t>(found->second);
 }
 
 // Puts the document's converter aside (once) and puts opened, the converter of the
 // font's code page source, in its place.
 void switch_to_font_converter(Conversion& cv, const std::string& source, CharsetConverter opened) {
-  bool put_aside = converter_is_valid(cv.saved_converter) || S(cv).saved_converter_is_default;
+  auto& st = S(cv);
+  bool put_aside = converter_is_valid(cv.saved_converter) || st.saved_converter_is_default;
   if (put_aside) {
     if (converter_is_valid(cv.current_converter))
       cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
   } else if (converter_is_valid(cv.current_converter)) {
     cv.saved_converter = cv.current_converter;
   } else {
-    S(cv).saved_converter_is_default = true;
+    st.saved_converter_is_default = true;
   }
   cv.current_converter = opened;
-  S(cv).font_source = source;
+  st.font_source = source;
 }
 
 void switch_to_font_charset(Conversion& cv, const std::string& source) {
@@ -258,18 +262,19 @@ void switch_to_font_charset(Conversion& cv, const std::string& source) {
 }
 
 void restore_document_charset(Conversion& cv) {
+  auto& st = S(cv);
   if (converter_is_valid(cv.saved_converter)) {
     if (converter_is_valid(cv.current_converter))
       cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
     cv.current_converter = cv.saved_converter;
     converter_invalidate(&cv.saved_converter);
-  } else if (S(cv).saved_converter_is_default) {
+  } else if (st.saved_converter_is_default) {
     if (converter_is_valid(cv.current_converter))
       cv.current_converter = converter_close(cv.charmaps, cv.current_converter);
     converter_invalidate(&cv.current_converter);
   }
-  S(cv).saved_converter_is_default = false;
-  S(cv).font_source.clear();
+  st.saved_converter_is_default = false;
+  st.font_source.clear();
 }
 
 // Puts the code page of a font in force: the symbol and Greek rules go by its name,
@@ -293,8 +298,9 @@ void select_font_code_page(Conversion& cv, const FontEntry& font) {
 }
 
 FontScope& current_font_scope(Conversion& cv) {
-  if (S(cv).font_scopes.empty()) S(cv).font_scopes.emplace_back();
-  return S(cv).font_scopes.back();
+  auto& st = S(cv);
+  if (st.font_scopes.empty()) st.font_scopes.emplace_back();
+  return st.font_scopes.back();
 }
 
 // The attribute text of a font: its name, and its generic family when the personality
@@ -342,27 +348,30 @@ const FontEntry* find_font(Conversion& cv, std::int32_t number) {
 }
 
 void enter_font_scope(Conversion& cv) {
-  S(cv).font_scopes.push_back(S(cv).font_scopes.empty() ? FontScope{} : S(cv).font_scopes.back());
+  auto& st = S(cv);
+  st.font_scopes.push_back(st.font_scopes.empty() ? FontScope{} : st.font_scopes.back());
 }
 
 void leave_font_scope(Conversion& cv) {
-  if (!S(cv).font_scopes.empty()) S(cv).font_scopes.pop_back();
-  const FontScope scope = S(cv).font_scopes.empty() ? FontScope{} : S(cv).font_scopes.back();
+  auto& st = S(cv);
+  if (!st.font_scopes.empty()) st.font_scopes.pop_back();
+  const FontScope scope = st.font_scopes.empty() ? FontScope{} : st.font_scopes.back();
   if (scope.symbol_family)
     switch_to_font_charset(cv, "SYMBOL");
   else if (scope.row >= 0)
-    select_font_code_page(cv, S(cv).font_table[static_cast<std::size_t>(scope.row)]);
+    select_font_code_page(cv, st.font_table[static_cast<std::size_t>(scope.row)]);
   else
     restore_document_charset(cv);
 }
 
 void reset_font_table(Conversion& cv) {
-  S(cv).font_table.clear();
-  S(cv).font_table.shrink_to_fit();
-  S(cv).first_row_of.clear();
-  S(cv).font_scopes.clear();
-  S(cv).saved_converter_is_default = false;
-  S(cv).font_source.clear();
+  auto& st = S(cv);
+  st.font_table.clear();
+  st.font_table.shrink_to_fit();
+  st.first_row_of.clear();
+  st.font_scopes.clear();
+  st.saved_converter_is_default = false;
+  st.font_source.clear();
 }
 
 MIVRA_HANDLER(handle_fonttbl) {
@@ -463,3 +472,5 @@ MIVRA_HANDLER(handle_ftech) {
 }
 
 bool symbol_code_page_in_force(Conversion& cv) { return S(cv).font_source == "SYMBOL"; }
+
+FileState* make_state_fonts() { return new FontsState(); }

@@ -111,44 +111,47 @@ void write_note_tag(Conversion& cv, Tag tag, std::int32_t number) {
 }  // namespace
 
 void notes_reset(Conversion& cv) {
-  S(cv).notes.started = 0;
-  S(cv).notes.open = 0;
-  S(cv).notes.endnotes.clear();
-  S(cv).notes.collected.clear();
-  S(cv).notes.diverted_from = nullptr;
-  S(cv).notes.inner.clear();
-  S(cv).notes.inner_diverted_from.clear();
-  S(cv).footnote_numbers = NoteNumbering{};
-  S(cv).endnote_numbers = NoteNumbering{};
-  S(cv).open_labels.clear();
+  auto& st = S(cv);
+  st.notes.started = 0;
+  st.notes.open = 0;
+  st.notes.endnotes.clear();
+  st.notes.collected.clear();
+  st.notes.diverted_from = nullptr;
+  st.notes.inner.clear();
+  st.notes.inner_diverted_from.clear();
+  st.footnote_numbers = NoteNumbering{};
+  st.endnote_numbers = NoteNumbering{};
+  st.open_labels.clear();
 }
 
 void note_ends(Conversion& cv) {
-  if (S(cv).notes.open == 0) return;
+  auto& st = S(cv);
+  if (st.notes.open == 0) return;
   bool endnote = false;
-  if (!S(cv).notes.endnotes.empty() && static_cast<int>(S(cv).notes.endnotes.size()) == S(cv).notes.open) {
-    endnote = S(cv).notes.endnotes.back();
-    S(cv).notes.endnotes.pop_back();
+  if (!st.notes.endnotes.empty() && static_cast<int>(st.notes.endnotes.size()) == st.notes.open) {
+    endnote = st.notes.endnotes.back();
+    st.notes.endnotes.pop_back();
   }
   write_tag(cv.output, endnote ? tag_endnote_end : tag_note_end);
-  --S(cv).notes.open;
+  --st.notes.open;
   if (!notes_at_end(cv)) return;
-  if (S(cv).notes.open > 0 && !S(cv).notes.inner_diverted_from.empty()) {
-    out_divert(cv.output, S(cv).notes.inner_diverted_from.back());
-    S(cv).notes.inner_diverted_from.pop_back();
-  } else if (S(cv).notes.open == 0) {
-    out_divert(cv.output, S(cv).notes.diverted_from);
-    for (const std::string& text : S(cv).notes.inner) S(cv).notes.collected += text;
-    S(cv).notes.inner.clear();
+  if (st.notes.open > 0 && !st.notes.inner_diverted_from.empty()) {
+    out_divert(cv.output, st.notes.inner_diverted_from.back());
+    st.notes.inner_diverted_from.pop_back();
+  } else if (st.notes.open == 0) {
+    out_divert(cv.output, st.notes.diverted_from);
+    for (const std::string& text : st.notes.inner) st.notes.collected += text;
+    st.notes.inner.clear();
   }
 }
 
 void write_notes(Conversion& cv) {
-  if (S(cv).notes.collected.empty()) return;
+  auto& st = S(cv);
+  if (st.notes.collected.empty()) return;
   write_tag(cv.output, tag_notes_begin);
-  out_write_markup(cv.output, S(cv).notes.collected.data(), S(cv).notes.collected.size());
+  out_write_markup(cv.output, st.notes.collected.data(), st.notes.collected.size());
   write_tag(cv.output, tag_notes_end);
-  S(cv).notes.collected.clear();
+  st.notes.collected.clear();
 }
 
 MIVRA_HANDLER(handle_footnote) {
@@ -235,3 +238,5 @@ MIVRA_HANDLER(handle_note_numbering) {
   }
   return HandlerResult::go_on;
 }
+
+FileState* make_state_footnote() { return new FootnoteState(); }

@@ -359,15 +359,16 @@ bool list_tags_set(Conversion& cv) {
 }
 
 void begin_list_item(Conversion& cv, OpenLists& lists, const ListItem& item) {
+  auto& st = S(cv);
   std::size_t depth = static_cast<std::size_t>(item.level) + 1;
   while (lists.size() > depth) close_innermost(cv, lists);
   if (lists.size() == depth &&
       (lists.back().key != item.key || lists.back().numbered != item.numbered))
     close_innermost(cv, lists);
   // The older numbering counts again in each list it opens.
-  if (is_old_numbering_key(item.key) && lists.size() < depth) S(cv).item_counts.erase(item.key);
+  if (is_old_numbering_key(item.key) && lists.size() < depth) st.item_counts.erase(item.key);
 
-  auto& counts = S(cv).item_counts[item.key];
+  auto& counts = st.item_counts[item.key];
   int level = item.level;
   for (int deeper = level + 1; deeper < level_count; ++deeper)
     if (!item.levels[static_cast<std::size_t>(deeper)].no_restart) counts[deeper] = 0;
@@ -393,9 +394,10 @@ void close_lists(Conversion& cv, OpenLists& lists) {
 }
 
 void lists_reset(Conversion& cv) {
-  S(cv).lists_by_id.clear();
-  S(cv).overrides.clear();
-  S(cv).item_counts.clear();
+  auto& st = S(cv);
+  st.lists_by_id.clear();
+  st.overrides.clear();
+  st.item_counts.clear();
 }
 
 MIVRA_HANDLER(handle_listtable) {
@@ -409,3 +411,5 @@ MIVRA_HANDLER(handle_listoverridetable) {
     if (group_starts_with(v, "listoverride")) read_override(cv, v->child->next);
   return HandlerResult::skip_rest;
 }
+
+FileState* make_state_list() { return new ListState(); }

@@ -50,11 +50,12 @@ int kind_of(const char* text) {
 // when \titlepg asks for one, else the one for every page, or for right pages (the first
 // page is a right page), else for left pages.
 const std::string& chosen(Conversion& cv, int first) {
-  const std::string* h = S(cv).furniture.held + first;
+  auto& st = S(cv);
+  const std::string* h = st.furniture.held + first;
   const int all = header_all - header_all, left = header_left - header_all,
             right = header_right - header_all, first_page = header_first - header_all;
-  if (S(cv).furniture.first_page && !h[first_page].empty()) return h[first_page];
-  if (S(cv).furniture.facing && !h[right].empty()) return h[right];
+  if (st.furniture.first_page && !h[first_page].empty()) return h[first_page];
+  if (st.furniture.facing && !h[right].empty()) return h[right];
   if (!h[all].empty()) return h[all];
   if (!h[right].empty()) return h[right];
   return h[left];
@@ -70,28 +71,31 @@ void write_held(Conversion& cv, int first, Tag begin, Tag end) {
 }
 
 void write_footer(Conversion& cv) {
-  if (S(cv).furniture.footer_done) return;
-  S(cv).furniture.footer_done = true;
+  auto& st = S(cv);
+  if (st.furniture.footer_done) return;
+  st.furniture.footer_done = true;
   write_held(cv, footer_all, tag_page_footer_begin, tag_page_footer_end);
 }
 
 }  // namespace
 
 void page_furniture_ends(Conversion& cv) {
+  auto& st = S(cv);
   if (!cv.state.furniture_open) return;
   // What the header began ends in its own text.
   suspend_attributes(cv);
-  close_block(cv, S(cv).furniture.mark);
+  close_block(cv, st.furniture.mark);
   cv.state.furniture_open = false;
-  out_divert(cv.output, S(cv).furniture.diverted_from);
-  S(cv).furniture.diverted_from = nullptr;
+  out_divert(cv.output, st.furniture.diverted_from);
+  st.furniture.diverted_from = nullptr;
 }
 
 bool page_furniture_open(Conversion& cv) { return cv.state.furniture_open; }
 
 void page_header_flush(Conversion& cv) {
-  if (S(cv).furniture.header_done || cv.state.furniture_open) return;
-  S(cv).furniture.header_done = true;
+  auto& st = S(cv);
+  if (st.furniture.header_done || cv.state.furniture_open) return;
+  st.furniture.header_done = true;
   write_held(cv, header_all, tag_page_header_begin, tag_page_header_end);
   if (tag_is_set(cv.output, tag_page_footer_with_header)) write_footer(cv);
 }
@@ -142,3 +146,5 @@ MIVRA_HANDLER(handle_facingp) {
   S(cv).furniture.facing = !has_param || param != 0;
   return HandlerResult::go_on;
 }
+
+FileState* make_state_page_furniture() { return new FurnitureState(); }

@@ -47,15 +47,16 @@ std::string points(std::int32_t twips) {
 void reset_page_geometry(Conversion& cv) { S(cv).page = Page{}; }
 
 bool page_geometry_word(Conversion& cv, const char* n) {
+  auto& st = S(cv);
   switch (n[0]) {
     case 'p':
-      return read_word(cv, n, "paperw", S(cv).page.width) || read_word(cv, n, "paperh", S(cv).page.height);
+      return read_word(cv, n, "paperw", st.page.width) || read_word(cv, n, "paperh", st.page.height);
     case 'm':
-      return read_word(cv, n, "margl", S(cv).page.left) || read_word(cv, n, "margr", S(cv).page.right) ||
-             read_word(cv, n, "margt", S(cv).page.top) || read_word(cv, n, "margb", S(cv).page.bottom);
+      return read_word(cv, n, "margl", st.page.left) || read_word(cv, n, "margr", st.page.right) ||
+             read_word(cv, n, "margt", st.page.top) || read_word(cv, n, "margb", st.page.bottom);
     case 'l':
       if (std::strcmp(n, "landscape") != 0) return false;
-      S(cv).page.landscape = true;
+      st.page.landscape = true;
       return true;
     default:
       return false;
@@ -63,15 +64,18 @@ bool page_geometry_word(Conversion& cv, const char* n) {
 }
 
 std::vector<std::string> page_geometry_arguments(Conversion& cv) {
-  if (!S(cv).page.given) return {};
-  std::int32_t width = S(cv).page.width, height = S(cv).page.height;
+  auto& st = S(cv);
+  if (!st.page.given) return {};
+  std::int32_t width = st.page.width, height = st.page.height;
   // \landscape turns the page; most writers give the turned size already.
-  if (S(cv).page.landscape && width < height) std::swap(width, height);
+  if (st.page.landscape && width < height) std::swap(width, height);
   constexpr std::int32_t inch = 1440, largest = 200 * inch;
   if (width < 2 * inch || height < 2 * inch || width > largest || height > largest) return {};
-  for (std::int32_t m : {S(cv).page.left, S(cv).page.right, S(cv).page.top, S(cv).page.bottom})
+  for (std::int32_t m : {st.page.left, st.page.right, st.page.top, st.page.bottom})
     if (m < 0 || m > largest) return {};
-  if (width - S(cv).page.left - S(cv).page.right < inch || height - S(cv).page.top - S(cv).page.bottom < inch) return {};
-  return {points(width), points(height), points(S(cv).page.left), points(S(cv).page.right), points(S(cv).page.top),
-          points(S(cv).page.bottom)};
+  if (width - st.page.left - st.page.right < inch || height - st.page.top - st.page.bottom < inch) return {};
+  return {points(width), points(height), points(st.page.left), points(st.page.right), points(st.page.top),
+          points(st.page.bottom)};
 }
+
+FileState* make_state_page_geometry() { return new PageState(); }

@@ -126,12 +126,13 @@ ParagraphState& S(Conversion& cv) { return state_of<ParagraphState>(cv); }
 }  // namespace
 
 void settle_alignment(Conversion& cv, Alignment alignment, std::size_t level) {
+  auto& st = S(cv);
   if (blocks_carry_alignment(cv)) return;  // the paragraph blocks carry it
-  if (block_is_open(cv, S(cv).alignment_block.id)) {
-    if (S(cv).alignment_block.alignment == alignment) return;
-    close_block(cv, S(cv).alignment_block.id);
+  if (block_is_open(cv, st.alignment_block.id)) {
+    if (st.alignment_block.alignment == alignment) return;
+    close_block(cv, st.alignment_block.id);
   }
-  S(cv).alignment_block = {};
+  st.alignment_block = {};
   Tag begin = tag_count, end = tag_count;
   switch (alignment) {
     case align_right:
@@ -146,16 +147,20 @@ void settle_alignment(Conversion& cv, Alignment alignment, std::size_t level) {
     case align_left:
       return;
   }
-  S(cv).alignment_block = {open_block(cv, begin, end), alignment, level};
+  st.alignment_block = {open_block(cv, begin, end), alignment, level};
 }
 
 void end_alignment_block(Conversion& cv) {
-  close_block(cv, S(cv).alignment_block.id);
-  S(cv).alignment_block = {};
+  auto& st = S(cv);
+  close_block(cv, st.alignment_block.id);
+  st.alignment_block = {};
 }
 
 void leave_alignment(Conversion& cv, std::size_t level, Alignment outer) {
-  if (block_is_open(cv, S(cv).alignment_block.id) && S(cv).alignment_block.level >= level &&
-      S(cv).alignment_block.alignment != outer)
+  auto& st = S(cv);
+  if (block_is_open(cv, st.alignment_block.id) && st.alignment_block.level >= level &&
+      st.alignment_block.alignment != outer)
     end_alignment_block(cv);
 }
+
+FileState* make_state_paragraph() { return new ParagraphState(); }

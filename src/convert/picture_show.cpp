@@ -132,10 +132,11 @@ bool draw_metafile(const void* context, std::string& svg) {
 }
 
 bool within_budget(Conversion& cv) {
-  if (S(cv).record.seconds_used < kSecondsPerRun) return true;
-  if (!S(cv).record.budget_reported) {
+  auto& st = S(cv);
+  if (st.record.seconds_used < kSecondsPerRun) return true;
+  if (!st.record.budget_reported) {
     report_warning(cv.messages, "metafile conversion took too long; the remaining metafiles are linked as they are");
-    S(cv).record.budget_reported = true;
+    st.record.budget_reported = true;
   }
   return false;
 }
@@ -195,22 +196,23 @@ std::string write_svg(Conversion& cv, const std::string& path, PictureFormat for
 
 // A PDF of the SVG through rsvg-convert when it is installed; "" when not made.
 std::string write_pdf(Conversion& cv, const std::string& svg_path) {
-  if (!S(cv).record.pdf_converter_checked) {
-    S(cv).record.pdf_converter = find_program("rsvg-convert");
-    S(cv).record.pdf_converter_checked = true;
+  auto& st = S(cv);
+  if (!st.record.pdf_converter_checked) {
+    st.record.pdf_converter = find_program("rsvg-convert");
+    st.record.pdf_converter_checked = true;
   }
-  if (S(cv).record.pdf_converter.empty() || !within_budget(cv)) return {};
+  if (st.record.pdf_converter.empty() || !within_budget(cv)) return {};
   int fd = -1;
   std::string pdf_path = create_companion(stem_of(svg_path), "pdf", fd);
   if (fd < 0) return {};
   close(fd);
-  const char* argv[] = {S(cv).record.pdf_converter.c_str(), "--format=pdf", "--output",
+  const char* argv[] = {st.record.pdf_converter.c_str(), "--format=pdf", "--output",
                         pdf_path.c_str(), svg_path.c_str(), nullptr};
   IsolationLimits limits;
   limits.seconds = kSecondsPerPicture;
   auto start = std::chrono::steady_clock::now();
   bool ok = run_program_isolated(argv, limits);
-  S(cv).record.seconds_used +=
+  st.record.seconds_used +=
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   struct stat info;
   if (!ok || stat(pdf_path.c_str(), &info) != 0 || info.st_size == 0) {
@@ -321,3 +323,5 @@ void show_picture(Conversion& cv, const std::string& path, PictureFormat format,
 }
 
 void reset_picture_conversions(Conversion& cv) { S(cv).record = ConversionRecord(); }
+
+FileState* make_state_picture_show() { return new PictureShowState(); }

@@ -61,20 +61,22 @@ unsigned scripts_in(const std::string& text) {
 }
 
 void scripts_hold_output(Conversion& cv) {
-  if (S(cv).holding || !(tag_is_set(cv.output, tag_script_cyrillic) || tag_is_set(cv.output, tag_script_greek) ||
+  auto& st = S(cv);
+  if (st.holding || !(tag_is_set(cv.output, tag_script_cyrillic) || tag_is_set(cv.output, tag_script_greek) ||
                    tag_is_set(cv.output, tag_script_cjk) || tag_is_set(cv.output, tag_page_furniture_preamble) ||
                    tag_is_set(cv.output, tag_table_layout_preamble) || tag_is_set(cv.output, tag_page_geometry)))
     return;
-  S(cv).held.clear();
-  S(cv).held_previous = out_divert(cv.output, &S(cv).held);
-  S(cv).holding = true;
+  st.held.clear();
+  st.held_previous = out_divert(cv.output, &st.held);
+  st.holding = true;
 }
 
 void scripts_release_output(Conversion& cv) {
-  if (!S(cv).holding) return;
-  out_divert(cv.output, S(cv).held_previous);
-  S(cv).holding = false;
-  unsigned used = scripts_in(S(cv).held);
+  auto& st = S(cv);
+  if (!st.holding) return;
+  out_divert(cv.output, st.held_previous);
+  st.holding = false;
+  unsigned used = scripts_in(st.held);
   if (used & script_set_cyrillic) write_tag(cv.output, tag_script_cyrillic);
   if (used & script_set_greek) write_tag(cv.output, tag_script_greek);
   if (used & script_set_cjk) write_tag(cv.output, tag_script_cjk);
@@ -82,6 +84,8 @@ void scripts_release_output(Conversion& cv) {
   if (grid_tables_written(cv)) write_tag(cv.output, tag_table_layout_preamble);
   std::vector<std::string> page = page_geometry_arguments(cv);
   if (!page.empty()) write_tag_numbered(cv.output, tag_page_geometry, page);
-  out_write_markup(cv.output, S(cv).held.data(), S(cv).held.size());
-  std::string().swap(S(cv).held);
+  out_write_markup(cv.output, st.held.data(), st.held.size());
+  std::string().swap(st.held);
 }
+
+FileState* make_state_scripts() { return new ScriptsState(); }

@@ -44,27 +44,29 @@ constexpr int most_columns = 20;
 }  // namespace
 
 bool section_ends(Conversion& cv) {
+  auto& st = S(cv);
   page_furniture_section_ends(cv);
   if (!tag_is_set(cv.output, tag_section_break)) return false;
-  close_block(cv, S(cv).sections.columns_block);
-  S(cv).sections.columns_block = 0;
-  S(cv).sections.pending_break = true;
+  close_block(cv, st.sections.columns_block);
+  st.sections.columns_block = 0;
+  st.sections.pending_break = true;
   return true;
 }
 
 void section_settle(Conversion& cv) {
-  if (S(cv).sections.pending_break) {
-    S(cv).sections.pending_break = false;
+  auto& st = S(cv);
+  if (st.sections.pending_break) {
+    st.sections.pending_break = false;
     if (table_open(cv)) return;  // a table that goes on across the break holds no break
-    if (S(cv).sections.current.kind == Break::page)
+    if (st.sections.current.kind == Break::page)
       write_block_tag(cv, tag_section_break);
-    else if (S(cv).sections.current.kind == Break::column)
+    else if (st.sections.current.kind == Break::column)
       write_block_tag(cv, tag_column_break);
   }
-  if (S(cv).sections.current.columns > 1 && !block_is_open(cv, S(cv).sections.columns_block) &&
+  if (st.sections.current.columns > 1 && !block_is_open(cv, st.sections.columns_block) &&
       tag_is_set(cv.output, tag_section_columns_begin)) {
-    std::string count = std::to_string(S(cv).sections.current.columns);
-    S(cv).sections.columns_block =
+    std::string count = std::to_string(st.sections.current.columns);
+    st.sections.columns_block =
         open_block(cv, tag_section_columns_begin, tag_section_columns_end, {count.c_str()});
   }
 }
@@ -72,7 +74,8 @@ void section_settle(Conversion& cv) {
 void section_reset(Conversion& cv) { S(cv).sections = Sections{}; }
 
 std::uint64_t section_block(Conversion& cv) {
-  return block_is_open(cv, S(cv).sections.columns_block) ? S(cv).sections.columns_block : 0;
+  auto& st = S(cv);
+  return block_is_open(cv, st.sections.columns_block) ? st.sections.columns_block : 0;
 }
 
 MIVRA_HANDLER(handle_sectd) {
@@ -109,3 +112,5 @@ MIVRA_HANDLER(handle_column) {
   write_block_tag(cv, tag_column_break);
   return HandlerResult::go_on;
 }
+
+FileState* make_state_section() { return new SectionState(); }

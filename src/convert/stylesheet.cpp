@@ -45,6 +45,7 @@ int level_from_name(const std::string& name) {
 // One style group: {\sN ... name;} or {\*\csN ... name;}. Character and table styles
 // are no paragraph styles and are passed over.
 void read_style(Conversion& cv, const Word* first) {
+  auto& st = S(cv);
   std::int32_t number = 0;
   int outline = 0;
   StyleLook look;
@@ -76,10 +77,10 @@ void read_style(Conversion& cv, const Word* first) {
       }
     }
   }
-  S(cv).looks[number] = look;
+  st.looks[number] = look;
   int level = level_from_name(name);
   if (level == 0) level = outline;
-  if (level >= 1 && level <= deepest_heading) S(cv).heading_levels[number] = level;
+  if (level >= 1 && level <= deepest_heading) st.heading_levels[number] = level;
 }
 
 }  // namespace
@@ -90,13 +91,15 @@ int outline_heading_level(std::int32_t outline_level) {
 }
 
 int style_heading_level(Conversion& cv, std::int32_t style) {
-  auto found = S(cv).heading_levels.find(style);
-  return found == S(cv).heading_levels.end() ? 0 : found->second;
+  auto& st = S(cv);
+  auto found = st.heading_levels.find(style);
+  return found == st.heading_levels.end() ? 0 : found->second;
 }
 
 const StyleLook* style_look(Conversion& cv, std::int32_t style) {
-  auto found = S(cv).looks.find(style);
-  return found == S(cv).looks.end() ? nullptr : &found->second;
+  auto& st = S(cv);
+  auto found = st.looks.find(style);
+  return found == st.looks.end() ? nullptr : &found->second;
 }
 
 void write_style_rules(Conversion& cv, std::int32_t default_size) {
@@ -120,8 +123,9 @@ void write_style_rules(Conversion& cv, std::int32_t default_size) {
 }
 
 void stylesheet_reset(Conversion& cv) {
-  S(cv).heading_levels.clear();
-  S(cv).looks.clear();
+  auto& st = S(cv);
+  st.heading_levels.clear();
+  st.looks.clear();
 }
 
 MIVRA_HANDLER(handle_stylesheet) {
@@ -130,3 +134,5 @@ MIVRA_HANDLER(handle_stylesheet) {
   }
   return HandlerResult::skip_rest;
 }
+
+FileState* make_state_stylesheet() { return new StylesheetState(); }

@@ -29,8 +29,9 @@ namespace {
 TableState& S(Conversion& cv) { return table_state(cv); }
 
 TableLevel* level_of_block(Conversion& cv, BlockId TableLevel::*which, BlockId id) {
-  for (std::size_t i = S(cv).levels.size(); i-- > 0;)
-    if (S(cv).levels[i].*which == id) return &S(cv).levels[i];
+  auto& st = S(cv);
+  for (std::size_t i = st.levels.size(); i-- > 0;)
+    if (st.levels[i].*which == id) return &st.levels[i];
   return nullptr;
 }
 
@@ -68,16 +69,17 @@ void captured_table_ended(Conversion& cv, BlockId id) {
 }
 
 void open_table(Conversion& cv, std::size_t depth) {
+  auto& st = S(cv);
   if (!table_layout_wanted(cv)) {
     if (depth == 0) hold_table_begin(cv);
-    S(cv).levels.push_back({open_block(cv, tag_table_begin, tag_table_end), 0, 0, 0, 0, nullptr});
+    st.levels.push_back({open_block(cv, tag_table_begin, tag_table_end), 0, 0, 0, 0, nullptr});
     return;
   }
   auto capture = std::make_unique<TableLevel::Capture>();
   capture->nested = depth > 0;
   capture->previous = out_divert(cv.output, &capture->text);
   markdown_table_row(cv.output.md, true);  // the cells' text: a | in it would end a pipe-table cell
-  S(cv).levels.push_back({open_silent_block(cv, captured_table_ended), 0, 0, 0, 0, std::move(capture)});
+  st.levels.push_back({open_silent_block(cv, captured_table_ended), 0, 0, 0, 0, std::move(capture)});
 }
 
 void open_row(Conversion& cv, TableLevel& level) {
@@ -98,7 +100,8 @@ void open_cell(Conversion& cv, TableLevel& level) {
 
 // Ends the tables nested deeper than depth.
 void close_levels_deeper_than(Conversion& cv, std::size_t depth) {
-  if (S(cv).levels.size() > depth) close_block(cv, S(cv).levels[depth].table);
+  auto& st = S(cv);
+  if (st.levels.size() > depth) close_block(cv, st.levels[depth].table);
   drop_closed_levels(cv);
 }
 
@@ -114,22 +117,23 @@ void write_header_rule(Conversion& cv, const TableLevel& level, bool held) {
 }  // namespace
 
 void settle_tables(Conversion& cv, int depth) {
+  auto& st = S(cv);
   if (depth < 0) depth = 0;
   auto wanted = static_cast<std::size_t>(depth);
   drop_closed_levels(cv);
-  if (S(cv).levels.size() > wanted) structure_close(cv);
+  if (st.levels.size() > wanted) structure_close(cv);
   close_levels_deeper_than(cv, wanted);
   for (std::size_t i = 0; i < wanted; ++i) {
-    if (i == S(cv).levels.size()) {
+    if (i == st.levels.size()) {
       // A table stands at the body level or in the cell of the enclosing table, never in
       // a paragraph's block.
       structure_close(cv);
       if (i == 0) settle_page(cv);  // the page header, the section's break and columns first
-      close_blocks_inside(cv, i == 0 ? section_block(cv) : S(cv).levels[i - 1].cell);
+      close_blocks_inside(cv, i == 0 ? section_block(cv) : st.levels[i - 1].cell);
       start_body(cv);
       open_table(cv, i);
     }
-    TableLevel& level = S(cv).levels[i];
+    TableLevel& level = st.levels[i];
     if (!block_is_open(cv, level.row)) {
       structure_close(cv);
       close_blocks_inside(cv, level.table);
@@ -154,16 +158,17 @@ void end_table_cell(Conversion& cv, int depth) {
 }
 
 void end_table_row(Conversion& cv, int depth) {
+  auto& st = S(cv);
   if (depth < 1) depth = 1;
   drop_closed_levels(cv);
   auto wanted = static_cast<std::size_t>(depth);
-  if (S(cv).levels.size() < wanted) {
+  if (st.levels.size() < wanted) {
     if (cv.opt.debug) write_comment(cv.output, "end of table row");
     return;
   }
   structure_close(cv);
   close_levels_deeper_than(cv, wanted);
-  TableLevel& level = S(cv).levels[wanted - 1];
+  TableLevel& level = st.levels[wanted - 1];
   if (!block_is_open(cv, level.row)) return;
   bool held = wanted == 1 && table_is_held(cv);
   bool first_row = level.rows_ended == 0;

@@ -168,8 +168,9 @@ bool table_word(Conversion& cv, LevelDefs& level, int depth, const char* name, s
 }
 
 void border_word(Conversion& cv, const char* name, std::int32_t param) {
-  if (S(cv).border_level < 0) return;
-  Border* border = level_of(cv, S(cv).border_level).border;
+  auto& st = S(cv);
+  if (st.border_level < 0) return;
+  Border* border = level_of(cv, st.border_level).border;
   if (border == nullptr) return;
   BorderKind kind;
   if (is(name, "brdrw")) {
@@ -182,15 +183,16 @@ void border_word(Conversion& cv, const char* name, std::int32_t param) {
   } else if (is(name, "brdrt") || is(name, "brdrb") || is(name, "brdrl") || is(name, "brdrr") ||
              is(name, "brdrbar") || is(name, "brdrbtw")) {
     // A paragraph's border: the words after it describe that border, not a cell's.
-    level_of(cv, S(cv).border_level).border = nullptr;
+    level_of(cv, st.border_level).border = nullptr;
   }
 }
 
 bool definition_word(Conversion& cv, const char* name, std::int32_t param, int depth) {
+  auto& st = S(cv);
   switch (name[0]) {
     case 'c':
       if (is(name, "chbrdr")) {
-        if (S(cv).border_level >= 0) level_of(cv, S(cv).border_level).border = nullptr;
+        if (st.border_level >= 0) level_of(cv, st.border_level).border = nullptr;
         return false;
       }
       return table_word(cv, level_of(cv, depth), depth, name, param);
@@ -201,12 +203,12 @@ bool definition_word(Conversion& cv, const char* name, std::int32_t param, int d
         border_word(cv, name, param);
         return true;
       }
-      if (is(name, "box") && S(cv).border_level >= 0) level_of(cv, S(cv).border_level).border = nullptr;
+      if (is(name, "box") && st.border_level >= 0) level_of(cv, st.border_level).border = nullptr;
       return false;
     case 'p':
       // Page borders (\pgbrdrt ...) describe no cell.
-      if (std::strncmp(name, "pgbrdr", 6) == 0 && S(cv).border_level >= 0)
-        level_of(cv, S(cv).border_level).border = nullptr;
+      if (std::strncmp(name, "pgbrdr", 6) == 0 && st.border_level >= 0)
+        level_of(cv, st.border_level).border = nullptr;
       return false;
     default:
       return false;
@@ -225,8 +227,9 @@ std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth) {
 }
 
 void reset_row_definitions(Conversion& cv) {
-  for (LevelDefs& level : S(cv).levels) level = LevelDefs{};
-  S(cv).border_level = -1;
+  auto& st = S(cv);
+  for (LevelDefs& level : st.levels) level = LevelDefs{};
+  st.border_level = -1;
 }
 
 bool row_definition_word(Conversion& cv, const char* name, bool has_param, std::int32_t param, int depth,
@@ -241,3 +244,4 @@ bool row_definition_word(Conversion& cv, const char* name, bool has_param, std::
   return taken;
 }
 
+FileState* make_state_table_def() { return new TableDefState(); }

@@ -36,55 +36,71 @@ void write_held(Conversion& cv, std::size_t from, std::size_t to) {
 }  // namespace
 
 void hold_table_begin(Conversion& cv) {
-  if (S(cv).held.active || !tag_is_set(cv.output, tag_table_rule_cell)) return;
-  S(cv).held = HeldTable{};
-  S(cv).held.active = true;
-  S(cv).held.previous = out_divert(cv.output, &S(cv).held.text);
+  auto& st = S(cv);
+  if (st.held.active || !tag_is_set(cv.output, tag_table_rule_cell)) return;
+  st.held = HeldTable{};
+  st.held.active = true;
+  st.held.previous = out_divert(cv.output, &st.held.text);
 }
 
 bool table_is_held(Conversion& cv) { return S(cv).held.active; }
 
 void held_cell_opened(Conversion& cv) {
-  if (!S(cv).held.active) return;
-  if (S(cv).held.cells_in_row < INT32_MAX) ++S(cv).held.cells_in_row;
-  if (S(cv).held.cells_in_row > S(cv).held.widest) S(cv).held.widest = S(cv).held.cells_in_row;
+  auto& st = S(cv);
+  if (!st.held.active) return;
+  if (st.held.cells_in_row < INT32_MAX) ++st.held.cells_in_row;
+  if (st.held.cells_in_row > st.held.widest) st.held.widest = st.held.cells_in_row;
 }
 
 void held_first_row_closing(Conversion& cv) {
-  if (!S(cv).held.active) return;
+  auto& st = S(cv);
+  if (!st.held.active) return;
   out_flush(cv.output);
-  S(cv).held.header_cells_end = S(cv).held.text.size();
-  S(cv).held.header_cells = S(cv).held.cells_in_row;
+  st.held.header_cells_end = st.held.text.size();
+  st.held.header_cells = st.held.cells_in_row;
 }
 
 void held_row_ended(Conversion& cv, bool first_row) {
-  if (!S(cv).held.active) return;
+  auto& st = S(cv);
+  if (!st.held.active) return;
   if (first_row) {
     out_flush(cv.output);
-    S(cv).held.header_end = S(cv).held.text.size();
+    st.held.header_end = st.held.text.size();
   }
-  S(cv).held.cells_in_row = 0;
+  st.held.cells_in_row = 0;
 }
 
-void hold_table_end(Conversion& cv) {
-  if (!S(cv).held.active) return;
-  S(cv).held.active = false;
+namespace {
+
+// The held table goes out (hold_table_end without its test, kept apart so that the
+// common case, no table held, costs a test and a return).
+[[gnu::noinline]] void release_held_table(Conversion& cv) {
+  auto& st = S(cv);
+  st.held.active = false;
   // Output that was taken elsewhere in between (and not given back) is given back after.
-  std::string* current = out_divert(cv.output, S(cv).held.previous);
-  std::size_t size = S(cv).held.text.size();
-  if (S(cv).held.header_end == unset || S(cv).held.header_cells_end > S(cv).held.header_end) {
+  std::string* current = out_divert(cv.output, st.held.previous);
+  std::size_t size = st.held.text.size();
+  if (st.held.header_end == unset || st.held.header_cells_end > st.held.header_end) {
     write_held(cv, 0, size);
   } else {
-    write_held(cv, 0, S(cv).held.header_cells_end);
-    for (std::int32_t i = S(cv).held.header_cells; i < S(cv).held.widest; ++i) {
+    write_held(cv, 0, st.held.header_cells_end);
+    for (std::int32_t i = st.held.header_cells; i < st.held.widest; ++i) {
       write_tag(cv.output, tag_table_cell_begin);
       write_tag(cv.output, tag_table_cell_end);
     }
-    write_held(cv, S(cv).held.header_cells_end, S(cv).held.header_end);
-    for (std::int32_t i = 0; i < S(cv).held.widest; ++i) write_tag(cv.output, tag_table_rule_cell);
+    write_held(cv, st.held.header_cells_end, st.held.header_end);
+    for (std::int32_t i = 0; i < st.held.widest; ++i) write_tag(cv.output, tag_table_rule_cell);
     write_tag(cv.output, tag_table_rule_end);
-    write_held(cv, S(cv).held.header_end, size);
+    write_held(cv, st.held.header_end, size);
   }
-  if (current != &S(cv).held.text) out_divert(cv.output, current);
-  S(cv).held = HeldTable{};
+  if (current != &st.held.text) out_divert(cv.output, current);
+  st.held = HeldTable{};
 }
+
+}  // namespace
+
+void hold_table_end(Conversion& cv) {
+  if (S(cv).held.active) release_held_table(cv);
+}
+
+FileState* make_state_table_hold() { return new TableHoldState(); }

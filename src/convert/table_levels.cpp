@@ -9,11 +9,18 @@ namespace {
 
 TableState& S(Conversion& cv) { return table_state(cv); }
 
+// The levels whose table block was closed go; true when none is left. Kept apart so that
+// the common case, no table at all, costs a test.
+[[gnu::noinline]] bool drop_levels(Conversion& cv) {
+  auto& st = S(cv);
+  while (!st.levels.empty() && !block_is_open(cv, st.levels.back().table)) st.levels.pop_back();
+  return st.levels.empty();
+}
+
 }  // namespace
 
 void drop_closed_levels(Conversion& cv) {
-  while (!S(cv).levels.empty() && !block_is_open(cv, S(cv).levels.back().table)) S(cv).levels.pop_back();
-  if (S(cv).levels.empty()) hold_table_end(cv);
+  if (S(cv).levels.empty() || drop_levels(cv)) hold_table_end(cv);
 }
 
 bool table_open(Conversion& cv) {
@@ -27,6 +34,9 @@ bool pipe_table_cell_open(Conversion& cv) {
 }
 
 bool table_cell_open(Conversion& cv) {
+  auto& st = S(cv);
   drop_closed_levels(cv);
-  return !S(cv).levels.empty() && block_is_open(cv, S(cv).levels.back().cell);
+  return !st.levels.empty() && block_is_open(cv, st.levels.back().cell);
 }
+
+FileState* make_state_table() { return new TableState(); }

@@ -328,6 +328,7 @@ void reset_grid_tables(Conversion& cv) { S(cv).tables_written = false; }
 bool table_layout_wanted(Conversion& cv) { return tag_is_set(cv.output, tag_table_layout_cell_begin); }
 
 void write_grid_tables(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, bool nested) {
+  auto& st = S(cv);
   if (nested && tag_is_set(cv.output, tag_table_rule_cell) && !tag_is_set(cv.output, tag_table_layout_nested_begin)) {
     // A pipe table's cell stands on its row's line: a table nested in it gives its
     // cells' text one after another.
@@ -337,6 +338,8 @@ void write_grid_tables(Conversion& cv, const std::string& text, const std::vecto
     return;
   }
   std::vector<GridTable> tables = build_grid(rows);
-  S(cv).tables_written = S(cv).tables_written || !tables.empty();
+  st.tables_written = st.tables_written || !tables.empty();
   for (const GridTable& t : tables) write_table(cv, text, rows, t, nested);
 }
+
+FileState* make_state_table_write() { return new TableWriteState(); }

@@ -327,7 +327,7 @@ std::string tag_text(Output& output, Tag tag, std::initializer_list<const char*>
 
 namespace {
 
-void report_surplus_placeholders(Output& output, Tag tag) {
+[[gnu::noinline, gnu::cold]] void report_surplus_placeholders(Output& output, Tag tag) {
   std::string text = "Tag name \"";
   text += tag_name(tag);
   text += "\" do not take so many arguments";
@@ -344,7 +344,7 @@ void write_tag_of(Output& output, const OutputPersonality* p, Tag tag,
 
 void write_tag(Output& output, Tag tag, std::initializer_list<const char*> args) {
   REQUIRE_PARAM(output.personality, "output");
-  if (tag < 0 || tag >= tag_count) return;
+  if (tag < 0 || tag >= tag_count || output.personality->tags[tag] == nullptr) return;
   write_tag_of(output, output.personality, tag, args);
 }
 

@@ -30,6 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#ifndef MIVRA_ADDRESS_SANITIZER
 // The address space of this process in bytes (0 when it cannot be read).
 std::size_t address_space_in_use() {
   int fd = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
@@ -40,6 +41,7 @@ std::size_t address_space_in_use() {
   if (n <= 0) return 0;
   return std::strtoull(text, nullptr, 10) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
+#endif
 
 // In the child: no terminal output, no core file, bounded resources (the memory limit
 // counts from what the child holds as a copy of its parent).
