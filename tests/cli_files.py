@@ -325,8 +325,11 @@ class Install(Workdir):
         env = dict(os.environ, PKG_CONFIG_PATH=os.path.join(prefix, "lib", "pkgconfig"))
         flags = subprocess.run(["pkg-config", "--cflags", "--libs", "mivra"], env=env,
                                check=True, stdout=subprocess.PIPE, text=True).stdout.split()
+        # A library built with the sanitizers needs them in the program that loads it.
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt"), encoding="utf-8") as cache:
+            sanitizers = re.findall(r"-fsanitize=[\w,]+", cache.read())
         subprocess.run(["cc", os.path.join(SOURCE, "examples", "embed.c")] + flags +
-                       ["-o", self.path("embed")], check=True)
+                       sorted(set(sanitizers)) + ["-o", self.path("embed")], check=True)
         env["LD_LIBRARY_PATH"] = os.path.join(prefix, "lib")
         # Away from the build tree: the personalities come from the library itself.
         env.pop("DJDIR", None)
