@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -76,6 +77,9 @@ int guarded(mivra_converter* cv, Step step) {
     return set_status(cv, failure.status, failure.message);
   } catch (const std::bad_alloc&) {
     return set_status(cv, MIVRA_ERROR_FAILED, "out of memory");
+  } catch (const std::exception& error) {
+    // Nothing may cross the C interface: any other failure is the conversion's.
+    return set_status(cv, MIVRA_ERROR_FAILED, error.what());
   }
 }
 
