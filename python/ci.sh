@@ -45,4 +45,4 @@ log "python package: pytest"
 unset MIVRA_SEARCH_PATH DJDIR MIVRA_LIBRARY MIVRA_PROGRAM
 # From the tests' folder, so that `import mivra` is the installed package.
 cd "$here/tests"
-"$venv/bin/python" -m pytest -p no:cacheprovider -q -rs .
+"$venv/bin/python" -m pytest -p no:cacheprovider -q -rfEs .

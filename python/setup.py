@@ -75,10 +75,17 @@ class BuildNative(Command):
         shutil.copyfile(libraries[0], package / "libmivra.so")
         shutil.copyfile(program, package / "bin" / "mivra")
         os.chmod(package / "bin" / "mivra", 0o755)
+        # The program's data folder, where it looks for it (bin/../share/mivra): it names
+        # it as its search path and reads personality files from it.
+        share = BUILD / "share" / "mivra"
+        if share.is_dir():
+            shutil.rmtree(package / "share", ignore_errors=True)
+            shutil.copytree(share, package / "share" / "mivra")
 
     def get_outputs(self) -> list:
         package = Path(self.build_lib) / "mivra"
-        return [str(package / "libmivra.so"), str(package / "bin" / "mivra")]
+        share = [str(p) for p in (package / "share").rglob("*") if p.is_file()]
+        return [str(package / "libmivra.so"), str(package / "bin" / "mivra"), *share]
 
 
 class BuildPy(build_py):

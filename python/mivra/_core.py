@@ -124,6 +124,16 @@ class _CConverter:
             self.handle = None
 
 
+def _default_search_path() -> Optional[str]:
+    """The program's search path: MIVRA_SEARCH_PATH, else its installed personality
+    folder (share/mivra/outputs in this package)."""
+    named = os.environ.get("MIVRA_SEARCH_PATH")
+    if named is not None:
+        return named
+    outputs = _lib.PACKAGE_DIR / "share" / "mivra" / "outputs"
+    return str(outputs) + "/" if outputs.is_dir() else None
+
+
 def _fs(path: StrPath) -> bytes:
     return os.fsencode(path)
 
@@ -135,7 +145,8 @@ class Converter:
     personality file; ``personality_file`` is loaded over it (its tags win), as the
     program's ``--NAME -t FILE``; with ``to=None`` the file alone is loaded, as ``-t FILE``.
     ``search_path`` is the program's ``-P``: folders, separated by ':', searched for
-    personality files named by a relative path.
+    personality files named by a relative path (by default, as for the program,
+    ``MIVRA_SEARCH_PATH`` or the personality folder installed with the package).
 
     ``pictures`` and the keyword options (``inline``, ``simple``, ``noremap``, ``debug``,
     ``dump``, ``hidden_text``, ``verbose``: each the command-line option of that name)
@@ -176,8 +187,9 @@ class Converter:
     def _new_c_converter(self) -> _CConverter:
         c = _CConverter()
         try:
-            if self.search_path is not None:
-                c.check(lib.mivra_set_search_path(c.handle, self.search_path.encode()))
+            search_path = _default_search_path() if self.search_path is None else self.search_path
+            if search_path is not None:
+                c.check(lib.mivra_set_search_path(c.handle, os.fsencode(search_path)))
             if self.to is not None:
                 c.check(lib.mivra_set_personality(c.handle, os.fsencode(self.to)))
             if self.personality_file is not None:

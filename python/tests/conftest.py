@@ -13,6 +13,9 @@ import pytest
 # The library and the program read these; the tests use the installed personalities.
 for _variable in ("MIVRA_SEARCH_PATH", "DJDIR"):
     os.environ.pop(_variable, None)
+# rsvg-convert, which turns metafile pictures into PDF for the latex output, stamps each
+# PDF with the time it was made; a fixed time makes two conversions' pictures comparable.
+os.environ["SOURCE_DATE_EPOCH"] = "0"
 
 import mivra  # noqa: E402
 

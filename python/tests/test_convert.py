@@ -144,9 +144,23 @@ def test_warnings_have_the_program_text(data: bytes, verbose: bool, scratch: Pat
         warnings.simplefilter("always")
         output = mivra.convert(data, verbose=verbose)
     assert as_bytes(output) == run.stdout
-    assert [str(w.message) for w in caught] == stderr_lines(run)
+    said = [str(w.message) for w in caught]
+    if verbose:
+        # The program's banner comes first (its own lines, not the conversion's); the
+        # conversion's warnings and notes follow, as the program prints them.
+        assert said == stderr_lines(run)[-len(said):]
+        assert len(said) > len(quiet_messages(data))
+    else:
+        assert said == stderr_lines(run)
     assert all(w.category is mivra.ConversionWarning for w in caught)
     assert caught and caught[0].filename == __file__  # reported at the caller's line
+
+
+def quiet_messages(data: bytes) -> list:
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        mivra.convert(data)
+    return [str(w.message) for w in caught]
 
 
 def test_warnings_of_a_failed_conversion_are_still_given() -> None:

@@ -7,6 +7,8 @@ import warnings
 from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
+import pytest
+
 import mivra
 from conftest import DOCUMENTS, PERSONALITIES, SAMPLE
 
@@ -29,19 +31,18 @@ def run(conv_for, job):
     doc, to, mode = job
     conv = conv_for(to)
     pictures: dict = {}
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", mivra.ConversionWarning)
-        if mode == 0:
-            out = conv.convert_file(doc)
-        elif mode == 1:
-            out = conv.convert(doc.read_bytes(), name=doc.name)
-        elif mode == 2:
-            out = conv.convert_file(doc, pictures=lambda n, d: pictures.__setitem__(n, d))
-        else:
-            out = conv.convert_file(doc, inline=True, noremap=True)
+    if mode == 0:
+        out = conv.convert_file(doc)
+    elif mode == 1:
+        out = conv.convert(doc.read_bytes(), name=doc.name)
+    elif mode == 2:
+        out = conv.convert_file(doc, pictures=lambda n, d: pictures.__setitem__(n, d))
+    else:
+        out = conv.convert_file(doc, inline=True, noremap=True)
     return out, pictures
 
 
+@pytest.mark.filterwarnings("ignore::mivra.ConversionWarning")
 def test_eight_threads_give_the_outputs_of_one() -> None:
     work = jobs()
     converters = {to: mivra.Converter(to) for to in PERSONALITIES}
