@@ -142,6 +142,31 @@ def throughput(docs, rounds: int) -> None:
             f"{len(data) / best[threads]:.1f} documents/s, {total / 1e6 / best[threads]:.2f} MB/s"
         )
     print(f"2 threads / 1 thread: {best[1] / best[2]:.2f}x (cores: {os.cpu_count()})")
+    # The ceiling on this machine: the same work split over 2 processes (no shared
+    # interpreter, no shared library state).
+    import multiprocessing
+
+    halves = [data[0::2], data[1::2]]
+    times = []
+    with multiprocessing.get_context("fork").Pool(2) as pool:
+        pool.map(_convert_all, halves)
+        for _ in range(rounds):
+            start = time.perf_counter()
+            pool.map(_convert_all, halves)
+            times.append(time.perf_counter() - start)
+    procs = min(times)
+    print(f"2 processes: best of {rounds} rounds {procs:.3f} s: {len(data) / procs:.1f} documents/s, "
+          f"{total / 1e6 / procs:.2f} MB/s; 2 processes / 1 thread: {best[1] / procs:.2f}x")
+
+
+def _convert_all(items) -> None:
+    warnings.simplefilter("ignore", mivra.ConversionWarning)
+    conv = mivra.Converter("html")
+    for data, name in items:
+        try:
+            conv.convert(data, name=name)
+        except mivra.ConversionError:
+            pass
 
 
 def per_call(batches: int, calls: int) -> None:
@@ -205,9 +230,14 @@ def c_loop_microseconds(doc: bytes, calls: int):
         src, exe, data = Path(tmp) / "loop.c", Path(tmp) / "loop", Path(tmp) / "doc.rtf"
         src.write_text(C_LOOP)
         data.write_bytes(doc)
+        # The loop finds the package's library under the name it was linked with.
+        libdir = Path(tmp) / "lib"
+        libdir.mkdir()
+        (libdir / "libmivra.so").symlink_to(library.resolve())
+        (libdir / "libmivra.so.0").symlink_to(library.resolve())
         subprocess.run(
-            [cc, "-O2", "-I", str(header.parent), str(src), "-o", str(exe), str(library),
-             f"-Wl,-rpath,{library.parent}"],
+            [cc, "-O2", "-I", str(header.parent), str(src), "-o", str(exe), f"-L{libdir}",
+             "-lmivra", f"-Wl,-rpath,{libdir}"],
             check=True,
         )
         subprocess.run([str(exe), str(data), "1000"], check=True, capture_output=True)

@@ -27,6 +27,8 @@ import warnings
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
+# The installed package, not the source folder beside this script (it has no library).
+sys.path[:] = [p for p in sys.path if Path(p or ".").resolve() != HERE]
 SAMPLE = HERE.parent / "examples" / "sample.rtf"
 
 PERSONALITIES = ("html", "text", "vt", "latex", "rtf", "md")
