@@ -7,7 +7,7 @@ import os
 import threading
 import warnings
 from pathlib import Path
-from typing import Callable, Dict, List, Optional, Tuple, Union
+from typing import Callable, Dict, List, Mapping, Optional, Tuple, Union
 
 from . import _lib
 from ._lib import lib
@@ -29,8 +29,7 @@ PictureSink = Callable[[str, bytes], None]
 #: Where pictures go: None (no pictures and no picture links), a folder, or a callable.
 Pictures = Union[None, StrPath, PictureSink]
 
-_NO_PICTURE_FN = _lib.PICTURE_FN()
-_NO_MESSAGE_FN = _lib.MESSAGE_FN()
+_NO_PICTURE_FN = _lib.PICTURE_FN(0)  # a null function pointer
 _UNSET = object()
 
 
@@ -59,7 +58,7 @@ def _decode(raw: bytes) -> str:
     return raw.decode("utf-8", "surrogateescape")
 
 
-def _option_bits(options: Dict[str, object]) -> int:
+def _option_bits(options: Mapping[str, object]) -> int:
     bits = 0
     for key, value in options.items():
         bit = _lib.OPTION_BITS.get(key)
@@ -263,13 +262,15 @@ class Converter:
         ConversionError on failure; warnings go to the ``warnings`` module as
         ConversionWarning.
         """
+        return self._convert(data, name, pictures, options, 3)
+
+    def _convert(self, data, name, pictures, options, depth: int, messages=None) -> Union[str, bytes]:
         if isinstance(data, str):
             data = data.encode("utf-8")
         else:
             data = bytes(data)
         stem = Path(name).stem if name else "document"
-        depth = options.pop("_depth", 3)
-        return self._run(None, data, name, stem, pictures, options, depth)
+        return self._run(None, data, name, stem, pictures, options, depth, messages)
 
     def convert_file(
         self,
@@ -281,9 +282,11 @@ class Converter:
         """Converts the RTF file at ``path``, with the output the program gives for that
         path: ``path`` is the document's name, and when it cannot be opened,
         ``path + ".rtf"`` is tried. The other arguments are those of ``convert``."""
-        depth = options.pop("_depth", 3)
+        return self._convert_file(path, pictures, options, 3)
+
+    def _convert_file(self, path, pictures, options, depth: int, messages=None) -> Union[str, bytes]:
         stem = Path(os.fsdecode(path)).stem
-        return self._run(_fs(path), None, None, stem, pictures, options, depth)
+        return self._run(_fs(path), None, None, stem, pictures, options, depth, messages)
 
     def _run(
         self,
@@ -294,7 +297,10 @@ class Converter:
         pictures: object,
         options: Dict[str, bool],
         depth: int,
+        messages: Optional[List[str]] = None,
     ) -> Union[str, bytes]:
+        """The conversion; the warnings go to ``messages`` when it is a list, else to the
+        warnings module, ``depth`` frames above this one."""
         merged = dict(self.options)
         merged.update(options)
         bits = _option_bits(merged)
@@ -332,6 +338,7 @@ class Converter:
                 c.check(
                     lib.mivra_set_document_name(handle, name.encode("utf-8") if name else None)
                 )
+                assert data is not None
                 status = lib.mivra_convert_buffer(handle, data, len(data))
             message = (lib.mivra_message(handle) or b"") if status != _lib.OK else b""
             length = ctypes.c_size_t(0)
@@ -346,8 +353,11 @@ class Converter:
             c.call = None
             self._release(c)
 
-        for text in call.messages:
-            warnings.warn(text, ConversionWarning, stacklevel=depth)
+        if messages is not None:
+            messages.extend(call.messages)
+        else:
+            for text in call.messages:
+                warnings.warn(text, ConversionWarning, stacklevel=depth)
         if call.error is not None:
             raise call.error
         if status != _lib.OK:
@@ -395,7 +405,7 @@ def convert(
     are kept and reused between calls.
     """
     conv = _converter_for(to, personality_file)
-    return conv.convert(data, name=name, pictures=pictures, _depth=4, **options)
+    return conv._convert(data, name, pictures, options, 4)
 
 
 def convert_file(
@@ -410,7 +420,7 @@ def convert_file(
     program gives for that path (``mivra --nopict --TO PATH`` with the default
     ``pictures=None``). See ``Converter.convert_file``."""
     conv = _converter_for(to, personality_file)
-    return conv.convert_file(path, pictures=pictures, _depth=4, **options)
+    return conv._convert_file(path, pictures, options, 4)
 
 
 def file_extension(to: Optional[str] = "html", *, personality_file: Optional[StrPath] = None) -> str:

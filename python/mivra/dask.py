@@ -16,14 +16,13 @@ from __future__ import annotations
 
 import os
 import time
-import warnings
 from pathlib import Path
 from typing import Any, Dict, Iterable, List, Optional, Union
 
 import dask.bag
 
 from . import _lib
-from ._core import ConversionError, ConversionWarning, convert_file, file_extension
+from ._core import ConversionError, _converter_for, file_extension
 
 __all__ = ["convert_files", "convert_bag", "convert_one"]
 
@@ -49,22 +48,19 @@ def convert_one(
     start = time.perf_counter()
     status, message, output = _lib.OK, "", None
     try:
-        with warnings.catch_warnings(record=True) as caught:
-            warnings.simplefilter("always", ConversionWarning)
-            if out_dir is None:
-                text = convert_file(path, to, **(options or {}))
-            else:
-                folder = Path(out_dir)
-                folder.mkdir(parents=True, exist_ok=True)
-                text = convert_file(
-                    path, to, pictures=folder if pictures else None, **(options or {})
-                )
-        message = "\n".join(
-            str(w.message) for w in caught if issubclass(w.category, ConversionWarning)
-        )
+        said: List[str] = []
+        folder = None
+        if out_dir is not None and pictures:
+            folder = Path(out_dir)
+            folder.mkdir(parents=True, exist_ok=True)
+        # Warnings are collected for the row, not given to the warnings module, which
+        # other tasks on the worker's threads share.
+        text = _converter_for(to, None)._convert_file(path, folder, dict(options or {}), 3, said)
+        message = "\n".join(said)
         if out_dir is None:
             output = text
         else:
+            Path(out_dir).mkdir(parents=True, exist_ok=True)
             target = Path(out_dir) / (Path(os.fspath(path)).stem + file_extension(to))
             data = text if isinstance(text, bytes) else text.encode("utf-8", "surrogateescape")
             scratch = target.with_name(f".{target.name}.{os.getpid()}.part")
