@@ -276,6 +276,12 @@ def test_python_m_mivra_is_the_program(args: list, scratch: Path) -> None:
     )
 
 
+def test_import_needs_no_dask() -> None:
+    code = "import sys, mivra; mivra.convert(b'{\\\\rtf1 x}'); print(sorted(m for m in sys.modules if m.split('.')[0] in ('dask', 'distributed', 'pandas')))"
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert run.stdout.strip() == "[]"
+
+
 def test_package_ships_the_library_and_program() -> None:
     assert Path(program()).is_file()
     assert mivra.__version__ == mivra.library_version()
