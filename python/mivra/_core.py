@@ -94,7 +94,7 @@ class _CConverter:
         self._message_fn = _lib.MESSAGE_FN(self._on_message)
         self._picture_fn = _lib.PICTURE_FN(self._on_picture)
         lib.mivra_set_message_callback(handle, self._message_fn, None)
-        self.picture_mode: object = None  # None, a folder's output name, or a callable
+        self.picture_mode: object = None  # the callable the picture callback calls, or None
 
     def _on_message(self, text: Optional[bytes], _user: Optional[int]) -> None:
         call = self.call
