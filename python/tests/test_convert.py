@@ -1,0 +1,288 @@
+"""The binding gives the program's bytes: documents, personalities, options, pictures,
+errors and warnings."""
+
+from __future__ import annotations
+
+import subprocess
+import sys
+import warnings
+from pathlib import Path
+
+import pytest
+
+import mivra
+from conftest import (
+    DOCUMENTS,
+    PERSONALITIES,
+    PICTURE_DOCUMENTS,
+    SAMPLE,
+    as_bytes,
+    document_id,
+    files_in,
+    program,
+    program_output,
+    run_program,
+    stderr_lines,
+)
+
+
+def quiet(fn, *args, **kwargs):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", mivra.ConversionWarning)
+        return fn(*args, **kwargs)
+
+
+@pytest.mark.parametrize("to", PERSONALITIES)
+@pytest.mark.parametrize("doc", DOCUMENTS, ids=document_id)
+def test_same_bytes_as_program_without_pictures(doc: Path, to: str, scratch: Path) -> None:
+    by_path = program_output(["--nopict", f"--{to}", doc], cwd=scratch)
+    by_stdin = program_output(["--nopict", f"--{to}", "-"], cwd=scratch, stdin=doc.read_bytes())
+
+    assert as_bytes(quiet(mivra.convert_file, doc, to=to)) == by_path
+    assert as_bytes(quiet(mivra.convert_file, str(doc), to=to)) == by_path
+    # A document in memory converts as standard input does, or as the file with its name.
+    assert as_bytes(quiet(mivra.convert, doc.read_bytes(), to=to)) == by_stdin
+    assert as_bytes(quiet(mivra.convert, doc.read_bytes(), to=to, name=str(doc))) == by_path
+    assert list(scratch.iterdir()) == []
+
+
+# Each keyword option and the command-line option it stands for.
+OPTIONS = [
+    ("inline", "--inline"),
+    ("simple", "--simple"),
+    ("noremap", "--noremap"),
+    ("debug", "--debug"),
+    ("dump", "--dump"),
+    ("hidden_text", "--hidden-text"),
+    ("verbose", "--verbose"),
+]
+
+
+@pytest.mark.parametrize("keyword,flag", OPTIONS, ids=[k for k, _ in OPTIONS])
+@pytest.mark.parametrize("to", ["html", "text", "latex"])
+def test_options_as_on_the_command_line(keyword: str, flag: str, to: str, scratch: Path) -> None:
+    for doc in DOCUMENTS:
+        expected = program_output(["--nopict", f"--{to}", flag, doc], cwd=scratch)
+        got = quiet(mivra.convert_file, doc, to=to, **{keyword: True})
+        assert as_bytes(got) == expected, doc.name
+        # With noremap the output is the document's own bytes, handed over as bytes.
+        assert isinstance(got, bytes) == (keyword == "noremap")
+
+
+def test_converter_defaults_and_per_call_options(scratch: Path) -> None:
+    with mivra.Converter("text", inline=True) as conv:
+        assert as_bytes(quiet(conv.convert_file, SAMPLE)) == program_output(
+            ["--nopict", "--text", "--inline", SAMPLE], cwd=scratch
+        )
+        assert as_bytes(quiet(conv.convert_file, SAMPLE, inline=False, simple=True)) == (
+            program_output(["--nopict", "--text", "--simple", SAMPLE], cwd=scratch)
+        )
+
+
+def test_unknown_option_is_a_type_error() -> None:
+    with pytest.raises(TypeError, match="nopicture"):
+        mivra.convert(b"{\\rtf1 x}", nopicture=True)
+    with pytest.raises(TypeError):
+        mivra.Converter("html", hidden=True)
+    with pytest.raises(TypeError):
+        mivra.convert(b"{\\rtf1 x}", pictures=42)
+
+
+def test_personality_file_over_an_installed_one(tmp_path: Path, scratch: Path) -> None:
+    tags = tmp_path / "mytags"
+    tags.write_text("bold_begin\n\t<<\nbold_end\n\t>>\n")
+    for to, args in [("text", ["--text", "-t", tags]), (None, ["-t", tags])]:
+        expected = program_output(["--nopict", *args, SAMPLE], cwd=scratch)
+        assert as_bytes(quiet(mivra.convert_file, SAMPLE, to=to, personality_file=tags)) == expected
+        conv = mivra.Converter(to, personality_file=tags)
+        assert as_bytes(quiet(conv.convert_file, SAMPLE)) == expected
+
+
+# -- errors and warnings ----------------------------------------------------------------------
+
+
+def test_unreadable_document_is_an_error_with_the_program_status(tmp_path: Path, scratch: Path) -> None:
+    for missing in [tmp_path / "no-such-file", tmp_path]:  # absent; a folder
+        run = run_program(["--nopict", missing], cwd=scratch)
+        assert run.returncode == mivra._lib.ERROR_DOCUMENT
+        with pytest.raises(mivra.ConversionError) as caught:
+            quiet(mivra.convert_file, missing)
+        assert isinstance(caught.value, ValueError)
+        assert caught.value.status == run.returncode
+        assert caught.value.message == stderr_lines(run)[-1]
+        assert str(caught.value) == caught.value.message
+
+
+def test_missing_personality_is_an_error(tmp_path: Path, scratch: Path) -> None:
+    missing = tmp_path / "no-such-personality"
+    run = run_program(["--nopict", "-t", missing, SAMPLE], cwd=scratch)
+    for make in [
+        lambda: mivra.Converter(None, personality_file=missing),
+        lambda: mivra.convert_file(SAMPLE, to="no-such-personality"),
+    ]:
+        with pytest.raises(mivra.ConversionError) as caught:
+            make()
+        assert caught.value.status == run.returncode == 1
+        assert caught.value.message
+
+
+# Documents the program warns about, and how it warns.
+WARNING_DOCUMENTS = [
+    b"plain text, no rtf header\n",
+    b"{\\rtf1 {\\b cut short",
+    b"",
+]
+
+
+@pytest.mark.parametrize("data", WARNING_DOCUMENTS)
+@pytest.mark.parametrize("verbose", [False, True])
+def test_warnings_have_the_program_text(data: bytes, verbose: bool, scratch: Path) -> None:
+    args = ["--nopict", "-"] + (["--verbose"] if verbose else [])
+    run = run_program(args, cwd=scratch, stdin=data)
+    assert run.returncode == 0
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        output = mivra.convert(data, verbose=verbose)
+    assert as_bytes(output) == run.stdout
+    said = [str(w.message) for w in caught]
+    if verbose:
+        # The program's banner comes first (its own lines, not the conversion's); the
+        # conversion's warnings and notes follow, as the program prints them.
+        assert said == stderr_lines(run)[-len(said):]
+        assert len(said) > len(quiet_messages(data))
+    else:
+        assert said == stderr_lines(run)
+    assert all(w.category is mivra.ConversionWarning for w in caught)
+    assert caught and caught[0].filename == __file__  # reported at the caller's line
+
+
+def quiet_messages(data: bytes) -> list:
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        mivra.convert(data)
+    return [str(w.message) for w in caught]
+
+
+def test_warnings_of_a_failed_conversion_are_still_given() -> None:
+    class Full(Exception):
+        pass
+
+    def refuse(name: str, data: bytes) -> None:
+        raise Full(name)
+
+    # Text before "{\\rtf" warns at once; the picture further on stops the conversion.
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        with pytest.raises(Full):
+            mivra.convert(b"junk " + SAMPLE.read_bytes(), pictures=refuse)
+    assert [w.category for w in caught] == [mivra.ConversionWarning]
+    assert "rtf" in str(caught[0].message)
+
+
+# -- pictures ---------------------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("to", ["html", "md", "latex"])
+@pytest.mark.parametrize("doc", PICTURE_DOCUMENTS, ids=document_id)
+def test_pictures_to_a_folder_as_the_program_writes_them(doc: Path, to: str, tmp_path: Path) -> None:
+    ext = mivra.file_extension(to)
+    theirs, ours = tmp_path / "program", tmp_path / "binding"
+    theirs.mkdir()
+    out = f"{doc.stem}{ext}"
+    run = run_program([f"--{to}", "-o", theirs / out, doc], cwd=tmp_path)
+    assert run.returncode == 0, run.stderr
+
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        got = mivra.convert_file(doc, to=to, pictures=ours)
+    assert as_bytes(got) == (theirs / out).read_bytes()
+    written = files_in(theirs, leave_out=[out])
+    assert written, "the document's pictures were written"
+    assert files_in(ours) == written
+    assert [str(w.message) for w in caught] == stderr_lines(run)
+
+    # Into a callable: the same names (the links) and the same bytes.
+    received: dict = {}
+    got = quiet(mivra.convert_file, doc, to=to, pictures=lambda name, data: received.setdefault(name, data))
+    assert as_bytes(got) == (theirs / out).read_bytes()
+    assert received == written
+
+
+def test_document_in_memory_with_pictures_to_a_folder(tmp_path: Path) -> None:
+    theirs, ours = tmp_path / "program", tmp_path / "binding"
+    theirs.mkdir()
+    run = run_program(["-o", theirs / "document.html", "-"], cwd=tmp_path, stdin=SAMPLE.read_bytes())
+    assert run.returncode == 0, run.stderr
+    got = quiet(mivra.convert, SAMPLE.read_bytes(), pictures=str(ours))
+    assert as_bytes(got) == (theirs / "document.html").read_bytes()
+    assert files_in(ours) == files_in(theirs, leave_out=["document.html"])
+
+
+def test_failing_picture_callable_stops_the_conversion() -> None:
+    class Full(Exception):
+        pass
+
+    def refuse(name: str, data: bytes) -> None:
+        raise Full(name)
+
+    with pytest.raises(Full, match=r"pict001\."):
+        quiet(mivra.convert_file, SAMPLE, pictures=refuse)
+
+
+def test_a_pooled_converter_forgets_the_last_call(tmp_path: Path, scratch: Path) -> None:
+    """One C converter serves every call below: no setting may leak into the next call."""
+    conv = mivra.Converter("html")
+    plain = program_output(["--nopict", SAMPLE], cwd=scratch)
+    stdin = program_output(["--nopict", "-"], cwd=scratch, stdin=SAMPLE.read_bytes())
+    calls = [
+        lambda: conv.convert_file(SAMPLE, pictures=tmp_path / "pictures"),
+        lambda: conv.convert_file(SAMPLE, pictures=lambda n, d: None),
+        lambda: conv.convert_file(SAMPLE, noremap=True, inline=True, dump=True),
+        lambda: conv.convert(SAMPLE.read_bytes(), name="other-name.rtf"),
+        lambda: conv.convert_file(tmp_path / "missing.rtf"),
+        lambda: conv.convert(b"{\\rtf1 {\\b cut", verbose=True),
+    ]
+    for call in calls:
+        try:
+            quiet(call)
+        except mivra.ConversionError:
+            pass
+        assert as_bytes(quiet(conv.convert_file, SAMPLE)) == plain
+        assert as_bytes(quiet(conv.convert, SAMPLE.read_bytes())) == stdin
+    assert len(conv._free) == 1
+    assert files_in(scratch) == {}
+
+
+# -- the command line -----------------------------------------------------------------------
+
+
+@pytest.mark.parametrize(
+    "args",
+    [
+        ["--text", "--nopict", str(SAMPLE)],
+        ["--version"],
+        ["--no-such-option"],
+        ["--nopict", "/no/such/file.rtf"],
+    ],
+    ids=["convert", "version", "usage", "missing"],
+)
+def test_python_m_mivra_is_the_program(args: list, scratch: Path) -> None:
+    ours = subprocess.run([sys.executable, "-m", "mivra", *args], capture_output=True, cwd=scratch)
+    theirs = run_program(args, cwd=scratch)
+    assert (ours.returncode, ours.stdout, ours.stderr) == (
+        theirs.returncode,
+        theirs.stdout,
+        theirs.stderr,
+    )
+
+
+def test_import_needs_no_dask() -> None:
+    code = "import sys, mivra; mivra.convert(b'{\\\\rtf1 x}'); print(sorted(m for m in sys.modules if m.split('.')[0] in ('dask', 'distributed', 'pandas')))"
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert run.stdout.strip() == "[]"
+
+
+def test_package_ships_the_library_and_program() -> None:
+    assert Path(program()).is_file()
+    assert mivra.__version__ == mivra.library_version()
+    assert (Path(mivra.__file__).parent / "py.typed").is_file()
