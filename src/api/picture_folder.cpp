@@ -1,5 +1,7 @@
 #include "api/picture_folder.h"
 
+#include "support/file_io.h"
+
 #include <dirent.h>
 #include <unistd.h>
 
@@ -23,17 +25,6 @@ std::vector<std::string> files_of(const std::string& path) {
   return names;
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return false;
-  char block[1 << 16];
-  std::size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
 }  // namespace
 
 bool picture_folder_open(PictureFolder& folder) {
@@ -49,7 +40,7 @@ bool picture_folder_deliver(const PictureFolder& folder, mivra_picture_fn pictur
                             std::string& stopped) {
   for (const std::string& name : files_of(folder.path)) {
     std::string bytes;
-    if (!read_file(folder.path + "/" + name, bytes)) {
+    if (!read_whole_file(folder.path + "/" + name, bytes)) {
       stopped = "cannot read the picture " + name;
       return false;
     }

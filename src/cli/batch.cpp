@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "cli/output_file.h"
+#include "support/file_io.h"
 #include "convert/input.h"
 #include "support/diag.h"
 
@@ -73,7 +74,7 @@ void finish_document(Shared& shared, const DocumentMessages& messages, int statu
 
 int write_file(const char* bytes, std::size_t length, void* user) {
   int error = 0;
-  return write_to_fd(static_cast<OutputFile*>(user)->fd, bytes, length, error) ? 0 : 1;
+  return write_all(static_cast<OutputFile*>(user)->fd, bytes, length, &error) ? 0 : 1;
 }
 
 // Converts one input with cv; the reason of a failure in reason.

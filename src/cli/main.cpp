@@ -13,6 +13,7 @@
 
 #include "cli/batch.h"
 #include "cli/output_file.h"
+#include "support/file_io.h"
 #include "cli/usage.h"
 #include "convert/input.h"
 #include "mivra.h"
@@ -75,7 +76,7 @@ struct FdWriter {
 int write_fd(const char* bytes, std::size_t length, void* user) {
   auto* writer = static_cast<FdWriter*>(user);
   int error = 0;
-  if (write_to_fd(writer->fd, bytes, length, error)) return 0;
+  if (write_all(writer->fd, bytes, length, &error)) return 0;
   if (error == EPIPE) {
     // The reader went away (| head): end as quietly as the default signal would.
     std::signal(SIGPIPE, SIG_DFL);

@@ -163,16 +163,3 @@ void output_file_abandon(OutputFile& output) {
   release_slot(output);
 }
 
-bool write_to_fd(int fd, const char* bytes, std::size_t length, int& error) {
-  while (length > 0) {
-    ssize_t written = ::write(fd, bytes, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      error = written < 0 ? errno : EIO;
-      return false;
-    }
-    bytes += written;
-    length -= static_cast<std::size_t>(written);
-  }
-  return true;
-}

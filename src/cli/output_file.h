@@ -27,6 +27,3 @@ void output_file_abandon(OutputFile& output);
 // the output (the file name, or standard output when name is nullptr) is the input file
 // itself (the same file through any name or link).
 bool output_onto_input(std::FILE* input, const char* name, std::string& message);
-
-// Writes all of bytes to fd; false with the error number.
-bool write_to_fd(int fd, const char* bytes, std::size_t length, int& error);

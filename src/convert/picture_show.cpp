@@ -1,6 +1,8 @@
 // Pictures in the output: metafiles converted for viewers, sizes, placeholders.
 #include "convert/picture_show.h"
 
+#include "support/file_io.h"
+
 #include "convert/conversion.h"
 
 #include <fcntl.h>
@@ -76,18 +78,6 @@ bool output_shows(Conversion& cv, const std::string& extension) {
   return false;
 }
 
-bool read_file(const std::string& path, std::string& bytes) {
-  bytes.clear();
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  char buffer[1 << 16];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, got);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
 // A new file beside the original, named by its stem: stem.ext, else stem-2.ext ...
 std::string create_companion(const std::string& stem, const char* extension, int& fd) {
   for (int attempt = 1; attempt <= kCompanionTries; ++attempt) {
@@ -104,19 +94,6 @@ std::string create_companion(const std::string& stem, const char* extension, int
   }
   fd = -1;
   return {};
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 struct MetafileJob {
@@ -144,7 +121,7 @@ bool within_budget(Conversion& cv) {
 // The metafile drawn as SVG in a child process; empty when it cannot be.
 std::string metafile_svg(Conversion& cv, const std::string& path, PictureFormat format) {
   std::string bytes;
-  if (!read_file(path, bytes) || bytes.empty()) return {};
+  if (!read_whole_file(path, bytes) || bytes.empty()) return {};
   IsolationLimits limits;
   limits.seconds = kSecondsPerPicture;
   limits.memory_bytes = kMemoryPerPicture + kOutputPerInputByte * bytes.size();
@@ -184,7 +161,7 @@ std::string write_svg(Conversion& cv, const std::string& path, PictureFormat for
   }
   int fd = -1;
   std::string svg_path = create_companion(stem_of(path), "svg", fd);
-  bool written = fd >= 0 && write_all(fd, framed);
+  bool written = fd >= 0 && write_all(fd, framed.data(), framed.size());
   if (fd >= 0 && close(fd) != 0) written = false;
   if (!written) {
     if (!svg_path.empty()) unlink(svg_path.c_str());

@@ -1,6 +1,8 @@
 // Child processes for work on hostile data.
 #include "picture/isolated_run.h"
 
+#include "support/file_io.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -106,17 +108,6 @@ constexpr int kForkAttempts = 4;
 void probe_conversion_lock() {
   iconv_t probe = iconv_open("UTF-8", "UTF-16LE");
   if (probe != reinterpret_cast<iconv_t>(-1)) iconv_close(probe);
-}
-
-bool write_all(int fd, const char* p, std::size_t left) {
-  while (left > 0) {
-    ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 enum class Attempt { done, failed, not_ready };
