@@ -46,6 +46,7 @@ struct mivra_converter {
   int status = MIVRA_OK;
   std::string message;
   std::string extension;
+  WordStore* words = nullptr;  // the word trees' store, kept from one document to the next
 };
 
 namespace {
@@ -135,7 +136,8 @@ int run(mivra_converter* cv, std::FILE* input, const char* name) {
   }
   OutputSink sink = cv->write != nullptr ? OutputSink{forward_output, cv} : OutputSink{keep_output, cv};
   int status = guarded(cv, [&] {
-    Conversion conversion(opt, cv->personality, cv->charmaps, messages_of(cv), sink);
+    if (cv->words == nullptr) cv->words = word_store_create(messages_of(cv));
+    Conversion conversion(opt, cv->personality, cv->charmaps, messages_of(cv), sink, cv->words);
     try {
       convert_whole_document(conversion, input, name);
     } catch (RunFailure& failure) {
@@ -191,6 +193,7 @@ mivra_converter* mivra_new(unsigned options) {
 void mivra_free(mivra_converter* cv) {
   if (cv == nullptr) return;
   personality_destroy(cv->personality);
+  word_store_destroy(cv->words);
   delete cv;
 }
 

@@ -1,12 +1,19 @@
 #include "convert/conversion.h"
 
+namespace {
+
+void clear_borrowed(WordStore* store) { word_store_clear(*store); }
+
+}  // namespace
+
 Conversion::Conversion(const Options& options, OutputPersonality* p, Charmaps& maps,
-                       const Messages& m, const OutputSink& sink)
+                       const Messages& m, const OutputSink& sink, WordStore* borrowed)
     : opt(options),
       messages(m),
       charmaps(maps),
       personality(p),
-      words(word_store_create(m), word_store_destroy),
+      words(borrowed != nullptr ? borrowed : word_store_create(m),
+            borrowed != nullptr ? clear_borrowed : word_store_destroy),
       output(p, sink, m),
       reader(*words) {
 #define MIVRA_SLOT_MAKE(name) slots[static_cast<int>(StateSlot::name)].reset(make_state_##name());

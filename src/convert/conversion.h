@@ -52,8 +52,10 @@ MIVRA_STATE_SLOTS(MIVRA_SLOT_MAKER)
 #undef MIVRA_SLOT_MAKER
 
 struct Conversion {
+  // words: a store to build the document's tree in (cleared when the conversion ends), or
+  // nullptr for one of the conversion's own.
   Conversion(const Options& options, OutputPersonality* personality, Charmaps& charmaps,
-             const Messages& messages, const OutputSink& sink);
+             const Messages& messages, const OutputSink& sink, WordStore* words = nullptr);
   Conversion(const Conversion&) = delete;
   Conversion& operator=(const Conversion&) = delete;
   ~Conversion();

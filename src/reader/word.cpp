@@ -1,5 +1,6 @@
 #include "reader/word.h"
 
+#include <cstdio>
 #include <cstring>
 #include <algorithm>
 #include <unordered_map>
@@ -258,14 +259,36 @@ WordStore* word_store_create(const Messages& messages) {
   return store;
 }
 
-void word_store_destroy(WordStore* store) {
-  if (store == nullptr) return;
-  StringTable& table = store->table;
+namespace {
+
+void free_texts(StringTable& table) {
   for (const auto& entry : table.by_serial) mem_free(const_cast<char*>(entry.second));
   for (const auto& entry : table.displaced) mem_free(const_cast<char*>(entry.second));
   for (const char* text : table.owned) mem_free(const_cast<char*>(text));
+}
+
+}  // namespace
+
+void word_store_destroy(WordStore* store) {
+  if (store == nullptr) return;
+  free_texts(store->table);
   for (Word* block : store->pool.blocks) mem_free(block);
   delete store;
+}
+
+void word_store_clear(WordStore& store) {
+  free_texts(store.table);
+  const std::uint64_t seed = store.table.seed;
+  store.table = StringTable{};
+  store.table.seed = seed;
+  NodePool& pool = store.pool;
+  while (pool.blocks.size() > 1) {
+    mem_free(pool.blocks.back());
+    pool.blocks.pop_back();
+  }
+  // Slot 0 of the first block stays its header; the rest is free again.
+  pool.used_in_last = pool.blocks.empty() ? kNodesPerBlock : 1;
+  pool.free_list = nullptr;
 }
 
 Word* word_create(WordStore& store, const char* text, std::size_t length) {
@@ -350,8 +373,9 @@ struct DumpWriter {
   // A raw-data word: "<N bytes: " and the bytes in hexadecimal, then "> ".
   void raw_word(const char* bytes, std::size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string head = "<" + std::to_string(length) + " bytes: ";
-    write(head.data(), head.size());
+    char head[40];
+    int n = std::snprintf(head, sizeof head, "<%zu bytes: ", length);
+    write(head, static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < length; ++i) {
       auto b = static_cast<unsigned char>(bytes[i]);
       put(digits[b >> 4]);

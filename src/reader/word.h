@@ -47,6 +47,9 @@ struct Word {
 // every tree made from it.
 WordStore* word_store_create(const Messages& messages);
 void word_store_destroy(WordStore* store);
+// Forgets every tree and text of the store, keeping its first block of nodes for the next
+// document (a converter reuses its store: a small document then costs no new block).
+void word_store_clear(WordStore& store);
 WordStore& word_store_of(const Word* w);
 
 // String table.
