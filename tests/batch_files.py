@@ -54,23 +54,26 @@ class Batch(unittest.TestCase):
         return path
 
     def test_each_document_as_its_own_run_writes_it(self):
-        # One folder for both, since an absolute picture prefix gives absolute links.
+        # The folder named absolutely: the pictures' prefix is taken relative to the working
+        # folder, as a one-document run with "--picture-prefix out/NAME-pict" names it.
         out = self.folder("out")
         for personality, extension in [("html", ".html"), ("latex", ".tex"), ("md", ".md"), ("text", ".txt")]:
             for form in ("-o", "--output-dir"):
-                done = run([f"--{personality}", "-j", "3", form, out] + DOCUMENTS)
+                done = run([f"--{personality}", "-j", "3", form, out] + DOCUMENTS, cwd=self.dir)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stderr, b"")  # not a terminal: no progress line
                 batch = files_of(out)
                 shutil.rmtree(out)
                 os.mkdir(out)
                 for doc in DOCUMENTS:
-                    one = run([f"--{personality}", "--picture-prefix", os.path.join(out, stem(doc) + "-pict"),
-                               "-o", os.path.join(out, stem(doc) + extension), doc])
+                    one = run([f"--{personality}", "--picture-prefix", os.path.join("out", stem(doc) + "-pict"),
+                               "-o", os.path.join("out", stem(doc) + extension), doc], cwd=self.dir)
                     self.assertEqual(one.returncode, 0, one.stderr)
                 self.assertEqual(batch, files_of(out), personality)
                 self.assertIn("sample" + extension, batch)
                 self.assertIn("sample-pict001.png", batch)
+                if personality == "html":  # linked by name: the folder can be moved
+                    self.assertIn(b'src="sample-pict001.png"', batch["sample.html"])
                 shutil.rmtree(out)
                 os.mkdir(out)
 

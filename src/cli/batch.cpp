@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -27,9 +28,41 @@ std::string output_stem(const char* input) {
   return name;
 }
 
+// The folder relative to the working folder ("../out", "out"), so that the pictures'
+// prefixes are relative and the outputs link their pictures by name, wherever the folder
+// is moved; the folder as given when either cannot be resolved.
+std::string folder_from_here(const std::string& folder) {
+  char* here = realpath(".", nullptr);
+  char* there = realpath(folder.c_str(), nullptr);
+  std::string result = folder;
+  if (here != nullptr && there != nullptr) {
+    std::string from = here, to = there;
+    if (from == "/") from.clear();
+    if (to == "/") to.clear();
+    // The longest common run of whole folders.
+    std::size_t common = 0;
+    for (std::size_t i = 0; i <= from.size() && i <= to.size(); ++i) {
+      bool end_from = i == from.size() || from[i] == '/';
+      bool end_to = i == to.size() || to[i] == '/';
+      if (end_from && end_to) common = i;
+      if (i == from.size() || i == to.size() || from[i] != to[i]) break;
+    }
+    std::string up;
+    for (std::size_t i = common; i < from.size(); ++i)
+      if (from[i] == '/') up += up.empty() ? ".." : "/..";
+    std::string down = to.substr(common);
+    if (!down.empty() && down[0] == '/') down.erase(0, 1);
+    result = up.empty() ? (down.empty() ? "." : down) : (down.empty() ? up : up + "/" + down);
+  }
+  std::free(here);
+  std::free(there);
+  return result;
+}
+
 struct Shared {
   const BatchJob& job;
   std::string extension;
+  std::string picture_folder;  // the output folder as the picture prefixes name it
   std::vector<std::string> stems;
   std::vector<std::string> refused;  // a reason for each input that is not converted
   std::atomic<std::size_t> next{0};
@@ -108,7 +141,7 @@ int convert_one(mivra_converter* cv, Shared& shared, std::size_t index, Document
   }
   mivra_set_output(cv, write_file, &output);
   mivra_set_output_name(cv, path.c_str());
-  const std::string pictures = shared.job.folder + "/" + stem + "-pict";
+  const std::string pictures = shared.picture_folder + "/" + stem + "-pict";
   mivra_set_picture_prefix(cv, pictures.c_str());
   mivra_set_document_name(cv, input_name);
   mivra_set_message_callback(cv, keep_message, &messages);
@@ -162,7 +195,7 @@ void work(Shared& shared) {
 }  // namespace
 
 int convert_batch(const BatchJob& job) {
-  Shared shared{job, {}, {}, {}, {}, {}, 0, 0, 0, false};
+  Shared shared{job, {}, folder_from_here(job.folder), {}, {}, {}, {}, 0, 0, 0, false};
   {
     std::string reason;
     mivra_converter* cv = make_converter(job, reason);
