@@ -84,6 +84,20 @@ int guarded(mivra_converter* cv, Step step) {
   }
 }
 
+// Loads a personality over the converter's (load returns the record, nullptr when memory
+// ran out); missing: the caller gave no name, path or text.
+template <class Load>
+int change_personality(mivra_converter* cv, bool missing, const char* what, Load load) {
+  if (cv == nullptr) return MIVRA_ERROR_USAGE;
+  if (missing) return usage(cv, what);
+  if (cv->feeding) return usage(cv, "personality change while a document is fed");
+  return guarded(cv, [&] {
+    OutputPersonality* p = load();
+    if (p == nullptr) fail_run(MIVRA_ERROR_FAILED, "out of memory");
+    cv->personality = p;
+  });
+}
+
 int keep_output(void* user, const char* bytes, std::size_t length) {
   auto* cv = static_cast<mivra_converter*>(user);
   cv->kept.append(bytes, length);
@@ -211,29 +225,21 @@ int mivra_set_search_path(mivra_converter* cv, const char* folders) {
 }
 
 int mivra_set_personality(mivra_converter* cv, const char* name) {
-  if (cv == nullptr || name == nullptr) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality name");
-  if (cv->feeding) return usage(cv, "personality change while a document is fed");
-  return guarded(cv, [&] { cv->personality = load_installed_personality(name, cv->personality, messages_of(cv)); });
+  return change_personality(cv, name == nullptr, "no personality name", [&] {
+    return load_installed_personality(name, cv->personality, messages_of(cv));
+  });
 }
 
 int mivra_load_personality_file(mivra_converter* cv, const char* path) {
-  if (cv == nullptr || path == nullptr) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality file");
-  if (cv->feeding) return usage(cv, "personality change while a document is fed");
-  return guarded(cv, [&] {
+  return change_personality(cv, path == nullptr, "no personality file", [&] {
     SearchPath search = make_search_path(cv->search_path.c_str());
-    OutputPersonality* p = load_personality_on_path(search, path, cv->personality, messages_of(cv));
-    if (p == nullptr) fail_run(MIVRA_ERROR_FAILED, "out of memory");
-    cv->personality = p;
+    return load_personality_on_path(search, path, cv->personality, messages_of(cv));
   });
 }
 
 int mivra_load_personality_text(mivra_converter* cv, const char* text, size_t length) {
-  if (cv == nullptr || (text == nullptr && length > 0)) return cv == nullptr ? MIVRA_ERROR_USAGE : usage(cv, "no personality text");
-  if (cv->feeding) return usage(cv, "personality change while a document is fed");
-  return guarded(cv, [&] {
-    OutputPersonality* p = load_personality_text(cv->personality, text, length, "personality text", messages_of(cv));
-    if (p == nullptr) fail_run(MIVRA_ERROR_FAILED, "out of memory");
-    cv->personality = p;
+  return change_personality(cv, text == nullptr && length > 0, "no personality text", [&] {
+    return load_personality_text(cv->personality, text, length, "personality text", messages_of(cv));
   });
 }
 
