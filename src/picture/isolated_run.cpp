@@ -96,8 +96,8 @@ Clock::time_point deadline_after(double seconds) {
 
 // The first byte a child writes: it got past the locks a fork may have left taken.
 constexpr char kChildReady = 'R';
-// How long a child may take to say so, and how many children are tried.
-constexpr double kReadySeconds = 2.0;
+// How many children are tried. A child has the whole time limit to say it is ready (a
+// loaded machine may take long to start one), and the same again for its work.
 constexpr int kForkAttempts = 4;
 
 // A fork copies only the calling thread: a lock another thread held at that moment stays
@@ -137,7 +137,7 @@ Attempt run_child(bool (*work)(const void* context, std::string& output), const 
     _exit(0);
   }
   close(pipe_fds[1]);
-  Clock::time_point deadline = deadline_after(kReadySeconds);
+  Clock::time_point deadline = deadline_after(limits.seconds);
   bool ready = false;
   bool within = true;
   char buffer[1 << 16];
