@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
       usage_error(std::string("unknown option '") + arg + "'");
     } else if (input_name != nullptr && batch_folder.empty()) {
       usage_error(std::string("a second input file '") + arg + "' after '" + input_name +
-                  "': one document is converted at a time");
+                  "': several files are converted into a folder with -o DIR or --output-dir DIR");
     } else {
       if (input_name == nullptr) input_name = arg;
       batch.inputs.push_back(arg);

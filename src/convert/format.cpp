@@ -11,18 +11,41 @@
 
 namespace {
 
-// On with no parameter or a non-zero one; the parameter 0 ends the attribute,
-// but only when it is the top entry of the current stack.
+// Ends every entry of the kind in effect, wherever it stands in the groups' stacks: the
+// attributes begun after each are ended first and begun again with the next text.
+void end_every(Conversion& cv, AttrKind kind) {
+  while (pop_attribute(cv, kind) != 0) {
+  }
+}
+
+// The underline is one property whatever its kind: \ulnone, \ul0 and a new kind end
+// every kind in effect.
+void end_underlines(Conversion& cv) {
+  for (int kind = attr_underline; kind <= attr_dash_dot_dot_underline; ++kind) end_every(cv, static_cast<AttrKind>(kind));
+}
+
+// Raised and lowered text is one property too: a raise ends a lowering and back.
+AttrKind opposite_of(AttrKind kind) {
+  if (kind == attr_superscript) return attr_subscript;
+  if (kind == attr_subscript) return attr_superscript;
+  return attr_none;
+}
+
+// On with no parameter or a non-zero one; the parameter 0 ends every entry of the
+// attribute in effect.
 HandlerResult switch_attribute(Conversion& cv, AttrKind kind, bool has_param, std::int32_t param) {
-  if (has_param && param == 0)
-    pop_attribute(cv, kind);
-  else
-    push_attribute(cv, kind, nullptr);
+  if (has_param && param == 0) {
+    end_every(cv, kind);
+    return HandlerResult::go_on;
+  }
+  if (opposite_of(kind) != attr_none) end_every(cv, opposite_of(kind));
+  push_attribute(cv, kind, nullptr);
   return HandlerResult::go_on;
 }
 
-// Recorded whatever the parameter says; 0 ends nothing.
+// An underline kind: recorded whatever the parameter says, in place of the kind in effect.
 HandlerResult style_attribute(Conversion& cv, AttrKind kind) {
+  end_underlines(cv);
   push_attribute(cv, kind, nullptr);
   return HandlerResult::go_on;
 }
@@ -37,13 +60,6 @@ DecimalText scaled_text(std::int32_t value, std::int32_t divisor) {
   auto result = std::to_chars(d.text, d.text + sizeof d.text - 1, value / divisor);
   *result.ptr = '\0';
   return d;
-}
-
-// Ends the underlines on top of the stack; stops at the first other attribute.
-void end_top_underlines(Conversion& cv) {
-  for (AttrKind kind = top_attribute_kind(cv); is_underline_kind(kind); kind = top_attribute_kind(cv)) {
-    if (pop_attribute(cv, kind) == 0) break;
-  }
 }
 
 }  // namespace
@@ -85,19 +101,19 @@ FORMAT_STYLE(handle_wave_underline, attr_wave_underline)
 #undef FORMAT_SWITCH
 #undef FORMAT_STYLE
 
-// \ul: a switch whose 0 ends every underline on top, like \ulnone.
+// \ul: a switch whose 0 ends every underline in effect, like \ulnone.
 MIVRA_HANDLER(handle_underline) {
   (void)w, (void)alignment;
-  if (has_param && param == 0)
-    end_top_underlines(cv);
-  else
-    push_attribute(cv, attr_underline, nullptr);
-  return HandlerResult::go_on;
+  if (has_param && param == 0) {
+    end_underlines(cv);
+    return HandlerResult::go_on;
+  }
+  return style_attribute(cv, attr_underline);
 }
 
 MIVRA_HANDLER(handle_underline_none) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  end_top_underlines(cv);
+  end_underlines(cv);
   return HandlerResult::go_on;
 }
 
@@ -105,19 +121,17 @@ MIVRA_HANDLER(handle_underline_none) {
 // of \up and \dn too (\sub O\dn4 2\nosupersub). Each pop ends one recorded entry.
 MIVRA_HANDLER(handle_no_super_sub) {
   (void)w, (void)alignment, (void)has_param, (void)param;
-  while (pop_attribute(cv, attr_superscript) != 0) {
-  }
-  while (pop_attribute(cv, attr_subscript) != 0) {
-  }
+  end_every(cv, attr_superscript);
+  end_every(cv, attr_subscript);
   return HandlerResult::go_on;
 }
 
-// \expnd and \expand count quarter points; 0 ends an expansion on top.
+// \expnd and \expand count quarter points; 0 ends every expansion in effect.
 MIVRA_HANDLER(handle_expand) {
   (void)w, (void)alignment;
   if (!has_param) return HandlerResult::go_on;
   if (param == 0) {
-    pop_attribute(cv, attr_expand);
+    end_every(cv, attr_expand);
   } else {
     DecimalText points = scaled_text(param, 4);
     push_attribute(cv, attr_expand, points.text);
@@ -135,8 +149,11 @@ MIVRA_HANDLER(handle_font_size) {
   return HandlerResult::go_on;
 }
 
+// Back to the default character formatting: every attribute in effect ends, those of
+// the enclosing groups until this group ends.
 MIVRA_HANDLER(handle_plain) {
   (void)w, (void)alignment, (void)has_param, (void)param;
   end_all_attributes(cv);
+  for (int kind = attr_bold; kind <= attr_expand; ++kind) end_every(cv, static_cast<AttrKind>(kind));
   return HandlerResult::go_on;
 }
