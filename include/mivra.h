@@ -5,6 +5,13 @@
    once). Every function is safe to call with any argument: a null converter gives
    MIVRA_ERROR_USAGE, or does nothing.
 
+   Callbacks (writer, picture, message) run inside the call that converts or loads a
+   personality. On their own converter they may call only mivra_status, mivra_message,
+   mivra_file_extension and mivra_version; any other call on it (feed, finish, convert,
+   a setting, take_output, reset, free) is refused: it returns MIVRA_ERROR_USAGE (or does
+   nothing), and the call that ran the callback then ends with MIVRA_ERROR_USAGE and a
+   message naming the refused function. Calls on other converters are free.
+
      mivra_converter *cv = mivra_new(MIVRA_OPT_NOPICT);
      mivra_set_personality(cv, "text");
      mivra_set_output(cv, my_write, my_file);
@@ -65,23 +72,31 @@ typedef void (*mivra_message_fn)(const char *text, void *user);
 
 MIVRA_API const char *mivra_version(void);
 
-/* A converter with the options (MIVRA_OPT_ bits) and no personality yet: without one,
-   the first conversion uses the installed "html". Null when memory runs out. */
+/* A converter with the options (MIVRA_OPT_ bits) and no personality yet: without one, a
+   conversion uses the installed "html" (which the next personality loaded does not build
+   on). Null when memory runs out. */
 MIVRA_API mivra_converter *mivra_new(unsigned options);
 MIVRA_API void mivra_free(mivra_converter *cv);
 
 /* Settings, read at the start of each conversion: they may change between documents,
    not while one is fed (MIVRA_ERROR_USAGE). */
 MIVRA_API int mivra_set_options(mivra_converter *cv, unsigned options);
+/* The data folder: the installed personalities ("outputs/") and character maps
+   ("charmaps/"). By default the share/mivra folder of the library's own installation,
+   found from where the library file is (share/mivra beside it, as in a build folder or a
+   package that carries the library, or else the installed data folder relative to the
+   library's folder); never from the program that loads the library. Null: the default. */
+MIVRA_API int mivra_set_data_folder(mivra_converter *cv, const char *folder);
 /* The folders searched for personality files by path, separated by ':' (the program's -P);
-   the default holds the installed personalities. */
+   by default the data folder's "outputs/". */
 MIVRA_API int mivra_set_search_path(mivra_converter *cv, const char *folders);
 /* Personalities load in the order given, each one's tags over the last one's, like the
    program's options --NAME and -t FILE. By installed name ("html", "text", "vt",
    "latex", "rtf", "md"): built into the library, or the file of that name in the installed
    folder when there is one. By path: a file, as given or below a search-path folder.
    From text: the contents of a personality file. A failure returns MIVRA_ERROR_FAILED with
-   its message and leaves the converter as it was. */
+   its message (an unknown installed name: the names there are; a file: that it does not
+   exist, or why it cannot be read) and leaves the converter as it was. */
 MIVRA_API int mivra_set_personality(mivra_converter *cv, const char *name);
 MIVRA_API int mivra_load_personality_file(mivra_converter *cv, const char *path);
 MIVRA_API int mivra_load_personality_text(mivra_converter *cv, const char *text, size_t length);
@@ -89,7 +104,7 @@ MIVRA_API int mivra_load_personality_text(mivra_converter *cv, const char *text,
    conversion without one uses "html" again). */
 MIVRA_API int mivra_clear_personality(mivra_converter *cv);
 /* The file extension of the personality's output (".html", ".txt" ...; ".out" when the
-   personality names none). */
+   personality names none); "html"'s without a personality. Asking loads nothing. */
 MIVRA_API const char *mivra_file_extension(mivra_converter *cv);
 
 /* Where the output goes: a writer, or (write null) a buffer for mivra_take_output. */
@@ -104,16 +119,20 @@ MIVRA_API int mivra_set_picture_prefix(mivra_converter *cv, const char *prefix);
 MIVRA_API int mivra_set_picture_callback(mivra_converter *cv, mivra_picture_fn picture, void *user);
 /* Warnings and notes: to the callback (null: dropped). */
 MIVRA_API int mivra_set_message_callback(mivra_converter *cv, mivra_message_fn message, void *user);
-/* The document's name (the html title's fallback); null: none, as for standard input. */
+/* The document's name: the html title's fallback, and how messages name a document given
+   as a buffer or stream. Null: none; messages then say "the document" (or "standard
+   input" for a conversion of stdin). */
 MIVRA_API int mivra_set_document_name(mivra_converter *cv, const char *name);
 
 /* A document in chunks of any size, then the end of it. The converter keeps the bytes and
-   converts at mivra_finish, which returns the status. */
+   converts at mivra_finish, which returns the status; mivra_finish without a document fed
+   (a second one, say) is MIVRA_ERROR_USAGE. */
 MIVRA_API int mivra_feed(mivra_converter *cv, const char *bytes, size_t length);
 MIVRA_API int mivra_finish(mivra_converter *cv);
 /* A whole document in one call. A file that cannot be opened or read is
    MIVRA_ERROR_DOCUMENT; like the program, "NAME.rtf" is tried when NAME is not there, and
-   NAME becomes the document name. */
+   NAME becomes the document name. A null path is MIVRA_ERROR_USAGE ("-" is standard
+   input, as for the program). */
 MIVRA_API int mivra_convert_buffer(mivra_converter *cv, const char *bytes, size_t length);
 MIVRA_API int mivra_convert_file(mivra_converter *cv, const char *path);
 /* A document read from an open stream to its end (the stream stays open); the document
@@ -122,7 +141,8 @@ MIVRA_API int mivra_convert_stream(mivra_converter *cv, FILE *input);
 
 /* The output kept by a conversion without a writer, handed over: the caller releases it
    with mivra_release. It ends with a zero byte that *length does not count. Null when
-   there is none. */
+   there is none: every conversion call drops the output not taken before it, and a
+   conversion that fails keeps none. */
 MIVRA_API char *mivra_take_output(mivra_converter *cv, size_t *length);
 MIVRA_API void mivra_release(void *block);
 

@@ -166,6 +166,7 @@ mivra_converter* make_converter(const BatchJob& job, std::string& reason) {
     reason = "out of memory";
     return nullptr;
   }
+  mivra_set_data_folder(cv, job.data_folder.empty() ? nullptr : job.data_folder.c_str());
   if (!job.search_path.empty()) mivra_set_search_path(cv, job.search_path.c_str());
   for (const PersonalityStep& step : job.steps) {
     int status = step.kind == PersonalityStep::installed

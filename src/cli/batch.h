@@ -16,6 +16,7 @@ struct PersonalityStep {
 struct BatchJob {
   std::vector<const char*> inputs;
   std::string folder;
+  std::string data_folder;  // the installed personalities and character maps
   unsigned options = 0;
   std::string search_path;  // for personality files (empty: none was loaded by path)
   std::vector<PersonalityStep> steps;

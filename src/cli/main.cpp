@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/data_folder.h"
 #include "cli/output_file.h"
 #include "support/file_io.h"
 #include "cli/usage.h"
@@ -107,7 +108,8 @@ int main(int argc, char** argv) {
   // Past a file-size limit a write fails with EFBIG and is reported like any other
   // failed write (and the temporary output file removed) instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::string search_path_text = default_outputs_dir();
+  const std::string data_folder = program_data_folder();
+  std::string search_path_text = data_folder + "/outputs/";
   if (char* env = std::getenv("MIVRA_SEARCH_PATH"); env != nullptr) search_path_text = env;
 
   mivra_converter* cv = mivra_new(0);
@@ -116,8 +118,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   mivra_set_message_callback(cv, print_message, nullptr);
+  mivra_set_data_folder(cv, data_folder.c_str());
   const std::string batch_folder = output_folder(argc, argv);
   BatchJob batch;
+  batch.data_folder = data_folder;
   unsigned options = 0;
   bool search_path_built = false;
   SearchPath built_dirs;  // the folders of the first -t, searched from then on

@@ -15,7 +15,7 @@ void write_dump(void* user, const char* bytes, std::size_t length) {
 
 }  // namespace
 
-void convert_whole_document(Conversion& cv, std::FILE* input, const char* name) {
+void convert_whole_document(Conversion& cv, std::FILE* input, const char* name, const char* label) {
   // The language of the document frame is gathered while the document is read.
   LanguageSurvey language_survey;
   const ReadWatcher language_reader = language_watcher(language_survey);
@@ -24,9 +24,10 @@ void convert_whole_document(Conversion& cv, std::FILE* input, const char* name) 
   // A conversion leaves out repeated font and size words as it reads; the dump lists them.
   Word* root = read_word_tree(cv.reader, input, survey_language_ahead ? &language_reader : nullptr,
                               cv.opt.dump ? ReadPruning::keep_all : ReadPruning::drop_repeats);
-  check_input_read(input, name);
-  check_document_start(cv, root, name);
-  check_document_end(cv, name);
+  if (label == nullptr) label = name != nullptr ? name : "the document";
+  check_input_read(input, name, label);
+  check_document_start(cv, root, label);
+  check_document_end(cv, label);
   if (cv.opt.dump) {
     // A document without any word lists as an empty top-level list.
     if (root != nullptr) {
@@ -36,7 +37,7 @@ void convert_whole_document(Conversion& cv, std::FILE* input, const char* name) 
     }
     out_char(cv.output, '\n');
   } else {
-    set_document_name(cv, is_standard_input(name) ? nullptr : name);
+    set_document_name(cv, name);
     std::string language;
     if (survey_language_ahead) language = survey_language(language_survey);
     convert_document(cv, root, survey_language_ahead ? &language : nullptr);

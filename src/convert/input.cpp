@@ -31,10 +31,6 @@ std::FILE* open_document(const char* name, int* error) {
   return input;
 }
 
-const char* input_label(const char* name) {
-  return is_standard_input(name) ? "standard input" : name;
-}
-
 }  // namespace
 
 bool is_standard_input(const char* name) { return name == nullptr || std::strcmp(name, "-") == 0; }
@@ -59,30 +55,29 @@ std::FILE* open_input(const char* name) {
 
 // A document should open with "{\rtf"; anything else is converted as well, with a word
 // of warning, since it is most likely not a document at all.
-void check_document_start(Conversion& cv, const Word* root, const char* name) {
+void check_document_start(Conversion& cv, const Word* root, const char* label) {
   const char* first = root != nullptr && word_text(root) == nullptr && root->child != nullptr
                           ? word_text(root->child)
                           : nullptr;
   if (first != nullptr && std::strncmp(first, "\\rtf", 4) == 0) return;
   std::string message =
-      std::string(input_label(name)) + " does not begin with {\\rtf; it may not be an RTF document";
+      std::string(label) + " does not begin with {\\rtf; it may not be an RTF document";
   report_warning(cv.messages, message.c_str());
 }
 
-void check_document_end(Conversion& cv, const char* name) {
+void check_document_end(Conversion& cv, const char* label) {
   std::size_t open = cv.reader.groups_open_at_end;
   if (open == 0) return;
-  std::string message = std::string(input_label(name)) + " ends inside " + std::to_string(open) +
+  std::string message = std::string(label) + " ends inside " + std::to_string(open) +
                         (open == 1 ? " open group" : " open groups") + "; it may be truncated";
   report_warning(cv.messages, message.c_str());
 }
 
-void check_input_read(std::FILE* input, const char* name) {
+void check_input_read(std::FILE* input, const char* name, const char* label) {
   if (!std::ferror(input)) return;
   int error = errno;
-  std::string message = is_standard_input(name)
-                            ? std::string("Cannot read standard input")
-                            : std::string("Cannot read input file '") + name + "'";
+  std::string message = name == nullptr ? std::string("Cannot read ") + label
+                                        : std::string("Cannot read input file '") + name + "'";
   message = message + ": " + std::strerror(error);
   report_error(message.c_str());
 }

@@ -1,5 +1,6 @@
 #include "personality/config.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,8 +20,8 @@
 #include "personality/loader.h"
 #include "support/builtin_data.h"
 
-#ifndef MIVRA_DATA_SUBDIR
-#define MIVRA_DATA_SUBDIR "share/mivra"
+#ifndef MIVRA_LIBRARY_TO_DATA
+#define MIVRA_LIBRARY_TO_DATA "../share/mivra"
 #endif
 
 namespace {
@@ -30,28 +31,43 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string program_directory() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
-  std::string path(buffer.data(), static_cast<std::size_t>(n));
+std::string folder_of(const std::string& path) {
   std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The installation root holding outputs/ and charmaps/. DJDIR, when set, names the
-// installation as "$DJDIR/lib/mivra"; otherwise the data is found beside the program
-// (a build tree) or in ../share/mivra (an installed program).
+// The file this code was loaded from: the shared library, or the program it is linked
+// into; empty when the system cannot tell.
+std::string own_file() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<const void*>(&own_file), &info) != 0 && info.dli_fname != nullptr &&
+      std::strchr(info.dli_fname, '/') != nullptr) {
+    char* real = realpath(info.dli_fname, nullptr);
+    if (real != nullptr) {
+      std::string path = real;
+      std::free(real);
+      return path;
+    }
+  }
+  // The main program is named by its bare name, or not at all: the running program.
+  std::vector<char> buffer(PATH_MAX + 1);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
+}
+
+// The data folder of the library's own installation: share/mivra beside the library (a
+// build folder, or a package that carries the library with its data), or else the
+// installed data folder relative to the library's folder. Nothing about the program that
+// loaded the library counts.
 std::string find_data_root() {
-  if (const char* djdir = std::getenv("DJDIR"); djdir != nullptr && *djdir != '\0')
-    return std::string(djdir) + "/lib/mivra";
-  std::string dir = program_directory();
-  std::string beside = dir + "/" MIVRA_DATA_SUBDIR;
+  std::string file = own_file();
+  std::string dir = file.empty() ? "." : folder_of(file);
+  std::string beside = dir + "/share/mivra";
   if (is_directory(beside + "/outputs")) return beside;
   std::error_code error;
-  std::filesystem::path installed =
-      std::filesystem::weakly_canonical(dir + "/../" MIVRA_DATA_SUBDIR, error);
-  return error ? dir + "/../" MIVRA_DATA_SUBDIR : installed.string();
+  std::filesystem::path installed = std::filesystem::weakly_canonical(dir + "/" MIVRA_LIBRARY_TO_DATA, error);
+  return error ? dir + "/" MIVRA_LIBRARY_TO_DATA : installed.string();
 }
 
 bool usable_directory(const char* dir) {
@@ -112,31 +128,46 @@ bool openable_file(const char* path, int* error) {
   return !directory;
 }
 
-// The personality files of a directory, sorted, separated by ", ".
-std::string personalities_in(const std::string& dir) {
+// The names of the installed personalities: the built-in ones in the order of the
+// documentation, then the files of the installed folder that are not among them, sorted.
+std::string installed_names(const std::string& dir) {
+  static const char* const shipped[] = {"html", "text", "vt", "latex", "rtf", "md"};
   std::vector<std::string> names;
+  for (const char* name : shipped)
+    if (find_builtin_output(name) != nullptr) names.push_back(name);
+  std::vector<std::string> files;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-    if (entry.is_regular_file(error)) names.push_back(entry.path().filename().string());
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file(error) && std::find(names.begin(), names.end(), name) == names.end())
+      files.push_back(name);
   }
-  std::sort(names.begin(), names.end());
+  std::sort(files.begin(), files.end());
+  names.insert(names.end(), files.begin(), files.end());
   std::string list;
   for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-  return list.empty() ? "none" : list;
+  return list;
 }
 
 }  // namespace
 
-OutputPersonality* load_installed_personality(const char* name, OutputPersonality* personality,
+OutputPersonality* load_installed_personality(const std::string& dir, const char* name,
+                                              OutputPersonality* personality,
                                               const Messages& messages) {
-  const std::string& dir = default_outputs_dir();
-  std::string path = dir + name;
-  int error = 0;
-  if (openable_file(path.c_str(), &error)) return load_personality(personality, path.c_str(), messages);
-  if (const BuiltinFile* builtin = find_builtin_output(name); builtin != nullptr)
+  // An installed name is a file name: a path is no installed personality.
+  const bool plain_name = *name != '\0' && std::strchr(name, '/') == nullptr;
+  std::string path = dir;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+  int error = ENOENT;
+  if (plain_name && openable_file(path.c_str(), &error)) return load_personality(personality, path.c_str(), messages);
+  if (const BuiltinFile* builtin = plain_name ? find_builtin_output(name) : nullptr; builtin != nullptr)
     return load_personality_text(personality, builtin->bytes, builtin->length, name, messages);
-  std::string text = path + ": " + std::strerror(error) + "\nmivra: cannot load the personality '" +
-                     name + "' from " + dir + " (installed: " + personalities_in(dir) + ")";
+  std::string text = std::string("mivra: cannot load the personality '") + name + "': ";
+  if (plain_name && error != ENOENT && error != ENOTDIR)
+    text += path + ": " + std::strerror(error);
+  else
+    text += "the personalities are " + installed_names(dir);
   fail_run(1, text);
 }
 
@@ -147,6 +178,12 @@ OutputPersonality* load_personality_on_path(const SearchPath& search_path, const
   // read from there; otherwise it is looked up below each search directory.
   int error = 0;
   if (openable_file(name, &error)) return load_personality(personality, name, messages);
+  // An absolute path names one file: no folder of the search path can hold it.
+  if (name[0] == '/') {
+    if (error == ENOENT || error == ENOTDIR)
+      fail_run(1, std::string("mivra: the personality file '") + name + "' does not exist");
+    fail_run(1, std::string("mivra: cannot read the personality file '") + name + "': " + std::strerror(error));
+  }
   if (search_path.dirs.empty()) fail_run(1, std::string("no directories to search for ") + name);
   for (const std::string& dir : search_path.dirs) {
     std::string path = dir;

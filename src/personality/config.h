@@ -8,9 +8,10 @@
 
 struct OutputPersonality;
 
-// Installed data root: the "outputs" and "charmaps" directories live below it.
-// DJDIR (if set) names the installation root as "$DJDIR/lib/mivra"; otherwise the
-// directory is found beside the program (build tree) or in ../share/mivra (installed).
+// The data folder of the library's installation, holding the "outputs" and "charmaps"
+// folders: share/mivra beside the library (or the program it is linked into), or the
+// installed data folder relative to the library's folder. Found from where the library's
+// own code is, never from the program that loaded it.
 const std::string& data_root();
 const std::string& default_outputs_dir();   // with its final slash
 const std::string& default_charmaps_dir();  // with its final slash
@@ -23,10 +24,11 @@ struct SearchPath {
 SearchPath make_search_path(const char* text);
 
 // Loads an installed personality by name into personality (a new record when nullptr):
-// the file of that name in the installed folder, or else the built-in one. A name that is
-// neither fails the conversion (status 1) with "PATH: reason" and "mivra: cannot load
-// the personality ...".
-OutputPersonality* load_installed_personality(const char* name, OutputPersonality* personality,
+// the file of that name in the folder dir, or else the built-in one. A name that is
+// neither (or holds a '/') fails the conversion (status 1) with one line naming the
+// personalities there are.
+OutputPersonality* load_installed_personality(const std::string& dir, const char* name,
+                                              OutputPersonality* personality,
                                               const Messages& messages);
 // Loads a personality file: name as given, or below a folder of the search path.
 OutputPersonality* load_personality_on_path(const SearchPath& search_path, const char* name,

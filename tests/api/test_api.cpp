@@ -171,7 +171,7 @@ TEST(Api, WarningsGoToTheCallbackAsTheProgramPrintsThem) {
   const std::string text = "not a document";
   EXPECT_EQ(mivra_convert_buffer(c.cv, text.data(), text.size()), MIVRA_OK);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Warning: standard input does not begin with {\\rtf; it may not be an RTF document");
+  EXPECT_EQ(messages[0], "Warning: the document does not begin with {\\rtf; it may not be an RTF document");
   messages.clear();
   mivra_set_document_name(c.cv, "letter.rtf");
   const std::string cut = "{\\rtf1 {\\b cut";
