@@ -145,13 +145,15 @@ def test_warnings_have_the_program_text(data: bytes, verbose: bool, scratch: Pat
         output = mivra.convert(data, verbose=verbose)
     assert as_bytes(output) == run.stdout
     said = [str(w.message) for w in caught]
+    # A document in memory is "the document" where the program's input is standard input.
+    program_said = [line.replace("standard input", "the document") for line in stderr_lines(run)]
     if verbose:
         # The program's banner comes first (its own lines, not the conversion's); the
         # conversion's warnings and notes follow, as the program prints them.
-        assert said == stderr_lines(run)[-len(said):]
+        assert said == program_said[-len(said):]
         assert len(said) > len(quiet_messages(data))
     else:
-        assert said == stderr_lines(run)
+        assert said == program_said
     assert all(w.category is mivra.ConversionWarning for w in caught)
     assert caught and caught[0].filename == __file__  # reported at the caller's line
 
