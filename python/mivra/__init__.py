@@ -17,9 +17,12 @@ from __future__ import annotations
 from pathlib import Path
 
 from ._core import (
+    DEFAULT,
     ConversionError,
     ConversionWarning,
     Converter,
+    DocumentNotFoundError,
+    DocumentOpenError,
     PictureSink,
     convert,
     convert_file,
@@ -30,9 +33,12 @@ from ._lib import PACKAGE_DIR as _PACKAGE_DIR
 from ._lib import lib as _clib
 
 __all__ = [
+    "DEFAULT",
     "ConversionError",
     "ConversionWarning",
     "Converter",
+    "DocumentNotFoundError",
+    "DocumentOpenError",
     "OPTIONS",
     "PERSONALITIES",
     "PictureSink",

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import errno
 import os
 import threading
 import warnings
@@ -13,9 +14,12 @@ from . import _lib
 from ._lib import lib
 
 __all__ = [
+    "DEFAULT",
     "ConversionError",
     "ConversionWarning",
     "Converter",
+    "DocumentNotFoundError",
+    "DocumentOpenError",
     "PictureSink",
     "convert",
     "convert_file",
@@ -30,7 +34,23 @@ PictureSink = Callable[[str, bytes], None]
 Pictures = Union[None, StrPath, PictureSink]
 
 _NO_PICTURE_FN = _lib.PICTURE_FN(0)  # a null function pointer
-_UNSET = object()
+
+
+class _ConverterDefault:
+    """The default of ``pictures`` in ``Converter.convert`` and ``Converter.convert_file``:
+    the converter's own ``pictures``."""
+
+    __slots__ = ()
+
+    def __repr__(self) -> str:
+        return "mivra.DEFAULT"
+
+    def __reduce__(self) -> str:
+        return "DEFAULT"
+
+
+#: The default of a call's ``pictures``: the setting of the Converter it is called on.
+DEFAULT = _ConverterDefault()
 
 
 class ConversionError(ValueError):
@@ -39,12 +59,52 @@ class ConversionError(ValueError):
     ``status`` is the program's exit status for the same failure (1: a personality,
     the output or a picture sink failed; 10: the document cannot be read; 253: a wrong
     call) and ``message`` the line the program prints before it exits with that status.
+    ``str(error)`` shows both: "[status 10] Error (line 0): ...". It pickles, so that it
+    crosses process pools and Dask as itself.
     """
 
     def __init__(self, status: int, message: str) -> None:
-        super().__init__(message or f"conversion failed with status {status}")
+        super().__init__(status, message)
         self.status = status
         self.message = message
+
+    def __str__(self) -> str:
+        return f"[status {self.status}] {self.message or 'the conversion failed'}"
+
+    def __reduce__(self):
+        return (type(self), (self.status, self.message))
+
+
+class DocumentOpenError(ConversionError, OSError):
+    """The document file cannot be opened (status 10): a ConversionError that is also an
+    OSError, with ``errno``, ``strerror`` and ``filename`` (the file named in the
+    message)."""
+
+    def __init__(self, status: int, message: str, code: Optional[int] = None, filename: Optional[str] = None) -> None:
+        ConversionError.__init__(self, status, message)
+        self.errno = code
+        self.strerror = os.strerror(code) if code else None
+        self.filename = filename
+
+    def __reduce__(self):
+        return (type(self), (self.status, self.message, self.errno, self.filename))
+
+
+class DocumentNotFoundError(DocumentOpenError, FileNotFoundError):
+    """The document file does not exist (status 10): also a FileNotFoundError."""
+
+
+_OPEN_FAILURE = "Error (line 0): Cannot open input file '"
+
+
+def _conversion_error(status: int, message: str) -> ConversionError:
+    """The error of a failed conversion: a file that cannot be opened is an OSError too."""
+    if status == _lib.ERROR_DOCUMENT and message.startswith(_OPEN_FAILURE):
+        name, _, reason = message[len(_OPEN_FAILURE):].rpartition("': ")
+        code = next((c for c in sorted(errno.errorcode) if os.strerror(c) == reason), None)
+        cls = DocumentNotFoundError if code == errno.ENOENT else DocumentOpenError
+        return cls(status, message, code, name)
+    return ConversionError(status, message)
 
 
 class ConversionWarning(UserWarning):
@@ -115,7 +175,7 @@ class _CConverter:
     def check(self, status: int) -> None:
         if status != _lib.OK:
             message = lib.mivra_message(self.handle) or b""
-            raise ConversionError(status, _decode(message))
+            raise _conversion_error(status, _decode(message))
 
     def free(self) -> None:
         if self.handle:
@@ -124,17 +184,61 @@ class _CConverter:
 
 
 def _default_search_path() -> Optional[str]:
-    """The program's search path: MIVRA_SEARCH_PATH, else its installed personality
-    folder (share/mivra/outputs in this package)."""
-    named = os.environ.get("MIVRA_SEARCH_PATH")
-    if named is not None:
-        return named
-    outputs = _lib.PACKAGE_DIR / "share" / "mivra" / "outputs"
-    return str(outputs) + "/" if outputs.is_dir() else None
+    """The program's search path: MIVRA_SEARCH_PATH, else (None) the library's own, the
+    personality folder of its installation (share/mivra/outputs in this package)."""
+    return os.environ.get("MIVRA_SEARCH_PATH")
 
 
 def _fs(path: StrPath) -> bytes:
     return os.fsencode(path)
+
+
+def _document_bytes(data: object) -> bytes:
+    """The bytes of a document given to convert: bytes-like, or a str of RTF text."""
+    if isinstance(data, str):
+        if not data.isascii():
+            at = next(i for i, c in enumerate(data) if ord(c) > 127)
+            raise ValueError(
+                f"mivra: a str holds RTF text, which is ASCII, but this one has {data[at]!r} at "
+                f"index {at}: pass the document's bytes as read from its file "
+                "(open(path, 'rb').read()), or convert the file with convert_file"
+            )
+        if (
+            len(data) < 4096
+            and data.lower().endswith(".rtf")
+            and not data.lstrip().startswith("{")
+            and os.path.isfile(data)
+        ):
+            raise ValueError(
+                f"mivra: {data!r} is the name of a file, not RTF text: convert the file with "
+                "mivra.convert_file"
+            )
+        return data.encode("ascii")
+    if isinstance(data, bytes):
+        return data
+    try:
+        view = memoryview(data)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(
+            "mivra: the document must be bytes (or another bytes-like object: bytearray, "
+            f"memoryview) or a str of RTF text, not {type(data).__name__}"
+        ) from None
+    with view:
+        return view.tobytes()
+
+
+def _picture_folder(pictures: StrPath) -> bytes:
+    """The folder named by pictures=, made when it does not exist."""
+    folder = os.fsencode(pictures)
+    try:
+        os.makedirs(folder, exist_ok=True)
+    except (FileExistsError, NotADirectoryError):
+        raise NotADirectoryError(
+            errno.ENOTDIR, "mivra: pictures= must name a folder, and this is a file", os.fsdecode(folder)
+        ) from None
+    except OSError as exc:
+        raise type(exc)(exc.errno, f"mivra: cannot make the picture folder: {exc.strerror}", os.fsdecode(folder)) from None
+    return folder
 
 
 class Converter:
@@ -245,17 +349,24 @@ class Converter:
         data: Union[bytes, bytearray, memoryview, str],
         *,
         name: Optional[str] = None,
-        pictures: Pictures = _UNSET,  # type: ignore[assignment]
+        pictures: Pictures = DEFAULT,  # type: ignore[assignment]
         **options: bool,
     ) -> Union[str, bytes]:
         """Converts a document held in memory and returns the output.
 
-        ``data`` is the RTF document (a str is encoded as UTF-8). ``name`` is the
-        document's name, which html uses as the title when the document has none; None
-        converts it as the program converts standard input. ``pictures``: None writes no
-        pictures and no picture links (the program's ``--nopict``); a folder gets the
-        picture files, linked relative to it (as the program's ``-o FOLDER/NAME.EXT``);
-        a callable receives each picture's file name and bytes.
+        ``data`` is the RTF document: its bytes as read from the file (bytes, bytearray,
+        memoryview or another bytes-like object), or a str of RTF text. RTF is ASCII (its
+        other characters are written as escapes), so a str with any other character is
+        refused with ValueError: pass the file's bytes instead, whose code page the
+        document names. A str that names an .rtf file is refused too: use
+        ``convert_file``. Anything else is a TypeError.
+
+        ``name`` is the document's name, which html uses as the title when the document
+        has none and warnings use for the document ("the document" without one).
+        ``pictures``: None writes no pictures and no picture links (the program's
+        ``--nopict``); a folder gets the picture files, linked relative to it (as the
+        program's ``-o FOLDER/NAME.EXT``); a callable receives each picture's file name
+        and bytes; ``DEFAULT``, the converter's own ``pictures``.
 
         Returns the output as str, or as bytes with ``noremap=True`` (the document's
         bytes are then copied as they are and need not be UTF-8). Raises
@@ -265,10 +376,7 @@ class Converter:
         return self._convert(data, name, pictures, options, 3)
 
     def _convert(self, data, name, pictures, options, depth: int, messages=None) -> Union[str, bytes]:
-        if isinstance(data, str):
-            data = data.encode("utf-8")
-        else:
-            data = bytes(data)
+        data = _document_bytes(data)
         stem = Path(name).stem if name else "document"
         return self._run(None, data, name, stem, pictures, options, depth, messages)
 
@@ -276,12 +384,15 @@ class Converter:
         self,
         path: StrPath,
         *,
-        pictures: Pictures = _UNSET,  # type: ignore[assignment]
+        pictures: Pictures = DEFAULT,  # type: ignore[assignment]
         **options: bool,
     ) -> Union[str, bytes]:
         """Converts the RTF file at ``path``, with the output the program gives for that
         path: ``path`` is the document's name, and when it cannot be opened,
-        ``path + ".rtf"`` is tried. The other arguments are those of ``convert``."""
+        ``path + ".rtf"`` is tried. A file that cannot be opened raises
+        ``DocumentOpenError``, an OSError too (``DocumentNotFoundError``, a
+        FileNotFoundError, when it does not exist). The other arguments are those of
+        ``convert``."""
         return self._convert_file(path, pictures, options, 3)
 
     def _convert_file(self, path, pictures, options, depth: int, messages=None) -> Union[str, bytes]:
@@ -304,7 +415,7 @@ class Converter:
         merged = dict(self.options)
         merged.update(options)
         bits = _option_bits(merged)
-        if pictures is _UNSET:
+        if pictures is DEFAULT:
             pictures = self.pictures
         sink: Optional[PictureSink] = None
         output_name: Optional[bytes] = None
@@ -313,8 +424,7 @@ class Converter:
         elif callable(pictures):
             sink = pictures  # type: ignore[assignment]
         elif isinstance(pictures, (str, bytes, os.PathLike)):
-            folder = os.fsencode(pictures)
-            os.makedirs(folder, exist_ok=True)
+            folder = _picture_folder(pictures)
             output_name = os.path.join(folder, os.fsencode(stem + self._extension))
         else:
             raise TypeError("mivra: pictures must be None, a folder or a callable")
@@ -361,7 +471,7 @@ class Converter:
         if call.error is not None:
             raise call.error
         if status != _lib.OK:
-            raise ConversionError(status, _decode(message))
+            raise _conversion_error(status, _decode(message))
         if bits & _lib.OPT_NOREMAP:
             return raw
         return _decode(raw)
@@ -400,7 +510,9 @@ def convert(
 
     >>> mivra.convert(rb"{\\rtf1 Hello {\\b world}\\par}", to="text")
 
-    See ``Converter.convert`` for the arguments; ``pictures`` defaults to None (no
+    ``data``: the document's bytes as read from its file, or a str of RTF text (ASCII;
+    any other character is refused: pass the bytes). See ``Converter.convert`` for the
+    arguments; ``pictures`` defaults to None (no
     pictures, the program's ``--nopict``). The converters of the installed personalities
     are kept and reused between calls.
     """

@@ -3,9 +3,16 @@ errors and warnings."""
 
 from __future__ import annotations
 
+import array
+import errno
+import os
+import pickle
+import pydoc
+import shutil
 import subprocess
 import sys
 import warnings
+from concurrent.futures import ProcessPoolExecutor
 from pathlib import Path
 
 import pytest
@@ -108,9 +115,11 @@ def test_unreadable_document_is_an_error_with_the_program_status(tmp_path: Path,
         with pytest.raises(mivra.ConversionError) as caught:
             quiet(mivra.convert_file, missing)
         assert isinstance(caught.value, ValueError)
+        assert isinstance(caught.value, OSError)
         assert caught.value.status == run.returncode
         assert caught.value.message == stderr_lines(run)[-1]
-        assert str(caught.value) == caught.value.message
+        assert str(caught.value) == f"[status {run.returncode}] {caught.value.message}"
+        assert caught.value.filename == str(missing)
 
 
 def test_missing_personality_is_an_error(tmp_path: Path, scratch: Path) -> None:
@@ -288,3 +297,98 @@ def test_package_ships_the_library_and_program() -> None:
     assert Path(program()).is_file()
     assert mivra.__version__ == mivra.library_version()
     assert (Path(mivra.__file__).parent / "py.typed").is_file()
+
+
+# -- types and errors -------------------------------------------------------------------------
+
+
+def test_conversion_errors_pickle_and_cross_a_process_pool(tmp_path: Path) -> None:
+    for error in [mivra.ConversionError(10, "x"), mivra.DocumentNotFoundError(10, "m", 2, "f")]:
+        again = pickle.loads(pickle.dumps(error))
+        assert (type(again), again.status, again.message, str(again)) == (
+            type(error),
+            error.status,
+            error.message,
+            str(error),
+        )
+    missing = tmp_path / "missing.rtf"
+    with ProcessPoolExecutor(1) as pool:
+        with pytest.raises(mivra.ConversionError) as caught:
+            pool.submit(mivra.convert_file, missing).result()
+    assert isinstance(caught.value, FileNotFoundError)
+    assert caught.value.status == mivra._lib.ERROR_DOCUMENT
+    assert caught.value.filename == str(missing)
+    assert "No such file or directory" in caught.value.message
+
+
+def test_missing_file_is_a_file_not_found_error_that_shows_its_status(tmp_path: Path) -> None:
+    with pytest.raises(FileNotFoundError) as caught:
+        mivra.convert_file(tmp_path / "missing.rtf")
+    assert isinstance(caught.value, mivra.ConversionError)
+    assert caught.value.errno == errno.ENOENT
+    assert str(caught.value).startswith("[status 10] Error (line 0): Cannot open input file ")
+    with pytest.raises(OSError) as caught:
+        mivra.convert_file(tmp_path)
+    assert caught.value.errno == errno.EISDIR and caught.value.status == 10
+
+
+@pytest.mark.parametrize("data", [42, [1, 2, 3], None, 3.5, {"a": 1}], ids=repr)
+def test_a_document_that_is_no_bytes_or_str_is_a_type_error(data) -> None:
+    with pytest.raises(TypeError, match="bytes"):
+        mivra.convert(data)
+
+
+def test_bytes_like_documents_and_ascii_str_convert_as_bytes() -> None:
+    data = SAMPLE.read_bytes()
+    expected = quiet(mivra.convert, data, to="text")
+    for same in [bytearray(data), memoryview(data), array.array("B", data), data.decode("ascii")]:
+        assert quiet(mivra.convert, same, to="text") == expected, type(same)
+
+
+def test_a_str_is_rtf_text_not_characters_or_a_file_name(tmp_path: Path) -> None:
+    with pytest.raises(ValueError, match="pass the document's bytes") as caught:
+        mivra.convert("{\\rtf1 Caf\u00e9 \u20ac}")
+    assert not isinstance(caught.value, mivra.ConversionError)
+    letter = tmp_path / "letter.rtf"
+    letter.write_bytes(b"{\\rtf1 Hello}")
+    with pytest.raises(ValueError, match="convert_file"):
+        mivra.convert(str(letter))
+    # A name that is no file is text, and converts with a warning as the program does.
+    with pytest.warns(mivra.ConversionWarning, match="does not begin with"):
+        out = mivra.convert(str(tmp_path / "no-such.rtf"), to="text")
+    assert "no-such.rtf" in out
+
+
+def test_pictures_naming_a_file_is_a_clear_error(tmp_path: Path) -> None:
+    plain = tmp_path / "plain.txt"
+    plain.write_text("not a folder")
+    with pytest.raises(NotADirectoryError) as caught:
+        mivra.convert(SAMPLE.read_bytes(), pictures=plain)
+    assert caught.value.filename == str(plain)
+    assert "folder" in str(caught.value)
+
+
+def test_help_names_the_defaults_and_says_what_a_str_holds() -> None:
+    text = pydoc.render_doc(mivra.Converter, renderer=pydoc.plaintext)
+    assert "object at 0x" not in text
+    assert text.count("pictures: 'Pictures' = mivra.DEFAULT") == 2  # convert, convert_file
+    for doc in [mivra.convert.__doc__, mivra.Converter.convert.__doc__]:
+        assert "ASCII" in doc and "encoded as UTF-8" not in doc
+
+
+def test_the_library_reads_its_own_data_not_the_interpreter_folder(tmp_path: Path) -> None:
+    """A Python at X/bin/python3 with a text personality planted in X/share/mivra/outputs:
+    the library reads the personalities beside itself, not beside the interpreter."""
+    interpreter = tmp_path / "bin" / "python3"
+    interpreter.parent.mkdir()
+    shutil.copy(os.path.realpath(sys.executable), interpreter)
+    planted = tmp_path / "share" / "mivra" / "outputs"
+    planted.mkdir(parents=True)
+    (planted / "text").write_text("document_begin\n\t[planted]\n")
+    env = dict(os.environ)
+    env["PYTHONHOME"] = sys.base_prefix
+    env["PYTHONPATH"] = os.pathsep.join([str(Path(mivra.__file__).parents[1]), *sys.path[1:]])
+    code = "import mivra, sys; sys.stdout.write(mivra.convert(b'{\\\\rtf1 Hello\\\\par}', to='text'))"
+    run = subprocess.run([str(interpreter), "-c", code], capture_output=True, text=True, env=env)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout == "Hello\n"
