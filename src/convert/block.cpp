@@ -45,6 +45,7 @@ struct GroupFrame {
   bool note = false;              // the group holds a note's text
   bool note_destination = false;  // ... in a destination of its own
   bool furniture = false;         // the group holds a page header or footer
+  bool shape = false;             // the group holds a shape
 };
 
 // Which of the new tags the personality sets, read at the start of a conversion.
@@ -184,6 +185,7 @@ GroupLeaving structure_group_leaving(Conversion& cv) {
   leaving.destination = frame.note_destination && st.destinations.size() > 1;
   leaving.furniture = leaving.destination && frame.furniture;
   leaving.note = frame.note;
+  leaving.shape = frame.shape;
   if (leaving.destination) {
     structure_close(cv);
     suspend_attributes(cv);  // the note's formatting ends inside the note's tags
@@ -350,6 +352,13 @@ bool structure_furniture_begins(Conversion& cv) {
   st.frames.back().furniture = true;
   begin_own_destination(cv);
   paragraph_reset(cv);
+  return true;
+}
+
+bool structure_shape_begins(Conversion& cv) {
+  auto& st = S(cv);
+  if (st.frames.empty() || st.frames.back().shape) return false;
+  st.frames.back().shape = true;
   return true;
 }
 

@@ -33,6 +33,7 @@ struct GroupLeaving {
   bool destination = false;  // the group held the text of a note or header of its own
   bool furniture = false;    // ... of a page header or footer
   bool note = false;         // the group held a note
+  bool shape = false;        // the group held a shape
 };
 void structure_group_entered(Conversion& cv);
 GroupLeaving structure_group_leaving(Conversion& cv);
@@ -71,6 +72,9 @@ bool structure_note_may_begin(Conversion& cv);
 // around it (its own blocks and lists; page_furniture_ends when the group ends).
 // False when the group holds a note or one already.
 bool structure_furniture_begins(Conversion& cv);
+// The group being walked holds a shape (shape_ends when the group ends). False when it
+// holds one already.
+bool structure_shape_begins(Conversion& cv);
 // The walk is in a note written apart from the text around it (its tables are not
 // followed: their cells stay text of the note).
 bool structure_in_note(Conversion& cv);

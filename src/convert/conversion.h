@@ -38,7 +38,7 @@ struct FileState {
   X(attr) X(blocks) X(block) X(codepage) X(decoder) X(fonts) \
   X(color) X(walks) X(footnote) X(list) X(page_furniture) X(page_geometry) \
   X(paragraph) X(scripts) X(section) X(stylesheet) X(table) X(table_def) \
-  X(table_hold) X(table_write) X(picture_show)
+  X(table_hold) X(table_write) X(picture_show) X(shape)
 
 enum class StateSlot : int {
 #define MIVRA_SLOT_NAME(name) name,

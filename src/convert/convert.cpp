@@ -27,6 +27,7 @@
 #include "convert/page_furniture.h"
 #include "convert/picture.h"
 #include "convert/section.h"
+#include "convert/shape.h"
 #include "convert/state.h"
 #include "convert/page_geometry.h"
 #include "convert/table_def.h"
@@ -121,6 +122,7 @@ void leave_group(Conversion& cv, GroupWalk& walk) {
   if (leaving.furniture) page_furniture_ends(cv);
   structure_group_left(cv, leaving);
   if (leaving.note) note_ends(cv);
+  if (leaving.shape) shape_ends(cv);
   end_all_attributes(cv);
   for (; walk.open_links > 0; --walk.open_links) end_link(cv);
   std::size_t level = st.active_walks->size();
@@ -548,6 +550,7 @@ void convert_document(Conversion& cv, Word* root, const std::string* read_ahead_
   document_defaults_reset(cv);
   page_furniture_reset(cv);
   section_reset(cv);
+  shape_reset(cv);
   if (root != nullptr) convert_tree(cv, root);
   flush_pending_character(cv);
   structure_end_document(cv);

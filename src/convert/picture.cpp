@@ -20,6 +20,8 @@
 #include "convert/options.h"
 #include "personality/output.h"
 #include "convert/picture_show.h"
+#include "convert/shape.h"
+#include "picture/image_signature.h"
 
 namespace {
 
@@ -63,12 +65,24 @@ const char* wmf_mapping_mode_name(std::int32_t mode) {
   return "default:MM_TEXT";
 }
 
-// Creates the picture's file under the next free number. A bitmap's file begins with
-// room for the BMP file header, which finish_picture fills in.
+// The format the picture's first bytes show, when the words that declared it may be wrong:
+// a device-independent bitmap has no signature of its own (it gets a BMP file header).
+ImageSignature head_signature(const ConversionState& s) {
+  if (s.picture_kind == kind_dib) return ImageSignature::unknown;
+  return image_signature(reinterpret_cast<const unsigned char*>(s.picture_head.data()), s.picture_head.size());
+}
+
+// Creates the picture's file under the next free number, named by what its first bytes
+// show, else by the words that declared it. A bitmap's file begins with room for the BMP
+// file header, which finish_picture fills in.
 std::FILE* open_picture_file(Conversion& cv) {
   ConversionState& s = cv.state;
+  ImageSignature signature = head_signature(s);
+  s.picture_signature = static_cast<int>(signature);
+  const char* extension = image_signature_extension(signature);
   std::FILE* file = create_picture_file(picture_prefix(cv), s.picture_number,
-                                        picture_extension(s.picture_kind), s.picture_file_name);
+                                        extension != nullptr ? extension : picture_extension(s.picture_kind),
+                                        s.picture_file_name);
   if (file == nullptr && !s.picture_failure_reported) {
     // Said once: the pictures that follow would fail the same way.
     const int error = errno;
@@ -77,6 +91,7 @@ std::FILE* open_picture_file(Conversion& cv) {
     report_warning(cv.messages, message.c_str());
     s.picture_failure_reported = true;
   }
+  s.picture_open_failed = file == nullptr;
   s.dib_head.clear();
   s.dib_length = 0;
   s.picture_is_dib = file != nullptr && s.picture_kind == kind_dib;
@@ -131,7 +146,35 @@ void write_picture_file_bytes(Conversion& cv, const unsigned char* bytes, std::s
                         std::min<std::size_t>(length, 40 - s.dib_head.size()));
     s.dib_length += length;
   }
+  // FNV-1a over the bytes: two pictures with the same digest and length are one picture.
+  std::uint64_t digest = s.picture_digest;
+  for (std::size_t i = 0; i < length; ++i) digest = (digest ^ bytes[i]) * 1099511628211ULL;
+  s.picture_digest = digest;
+  s.picture_length += length;
   if (length > 0) std::fwrite(bytes, 1, length, file);
+}
+
+// The picture's file is made once its first bytes show what it is (or at its end).
+void open_with_head(Conversion& cv, std::FILE*& file) {
+  ConversionState& s = cv.state;
+  file = open_picture_file(cv);
+  if (file != nullptr)
+    write_picture_file_bytes(cv, reinterpret_cast<const unsigned char*>(s.picture_head.data()), s.picture_head.size(), file);
+  std::string().swap(s.picture_head);
+}
+
+// Bytes of the picture being read: kept until there are enough to tell its format, then
+// written to its file.
+void take_picture_bytes(Conversion& cv, const unsigned char* bytes, std::size_t length, std::FILE*& file) {
+  ConversionState& s = cv.state;
+  s.picture_begun = true;
+  if (s.picture_open_failed) return;
+  if (file != nullptr) {
+    write_picture_file_bytes(cv, bytes, length, file);
+    return;
+  }
+  s.picture_head.append(reinterpret_cast<const char*>(bytes), length);
+  if (s.picture_head.size() >= image_signature_bytes) open_with_head(cv, file);
 }
 
 int hex_digit_value(unsigned char c) {
@@ -139,19 +182,25 @@ int hex_digit_value(unsigned char c) {
   return c > '9' ? c - 'a' + 10 : c - '0';
 }
 
-// Decodes pairs of hexadecimal digits (an unpaired last digit is ignored) and writes the
-// bytes to the file in one block.
-void write_decoded_bytes(Conversion& cv, const char* text, std::FILE* file) {
+// Decodes pairs of hexadecimal digits (an unpaired last digit is ignored) and takes the
+// bytes in one block.
+void write_decoded_bytes(Conversion& cv, const char* text, std::FILE*& file) {
   std::size_t pairs = std::strlen(text) / 2;
   std::vector<unsigned char> bytes(pairs);
   const auto* in = reinterpret_cast<const unsigned char*>(text);
   for (std::size_t i = 0; i < pairs; ++i, in += 2)
     bytes[i] = static_cast<unsigned char>(hex_digit_value(in[0]) * 16 + hex_digit_value(in[1]));
-  write_picture_file_bytes(cv, bytes.data(), pairs, file);
+  take_picture_bytes(cv, bytes.data(), pairs, file);
 }
 
 
-PictureFormat picture_format(int kind) {
+PictureFormat picture_format(int kind, ImageSignature signature) {
+  switch (signature) {
+    case ImageSignature::wmf: return PictureFormat::wmf;
+    case ImageSignature::emf: return PictureFormat::emf;
+    case ImageSignature::unknown: break;
+    default: return PictureFormat::bitmap;
+  }
   switch (kind) {
     case kind_wmf:
       return PictureFormat::wmf;
@@ -179,34 +228,44 @@ void write_picture_comment(Conversion& cv) {
 
 void write_picture_data(Conversion& cv, const char* text, std::FILE*& picture_file) {
   REQUIRE_PARAM(text, "convert");
-  if (picture_file == nullptr && !cv.opt.nopict) picture_file = open_picture_file(cv);
+  if (!cv.opt.nopict) cv.state.picture_begun = true;
   if (text[0] == ' ') return;
   write_picture_comment(cv);
   // The data is written whatever the size words say: many writers give only the
   // displayed size (\picwgoal), and the bytes are the picture all the same.
-  if (picture_file != nullptr) write_decoded_bytes(cv, text, picture_file);
+  if (!cv.opt.nopict) write_decoded_bytes(cv, text, picture_file);
 }
 
 void write_picture_bytes(Conversion& cv, const char* bytes, std::size_t length, std::FILE*& picture_file) {
   REQUIRE_PARAM(bytes, "convert");
-  if (picture_file == nullptr && !cv.opt.nopict) picture_file = open_picture_file(cv);
   write_picture_comment(cv);
-  if (picture_file != nullptr)
-    write_picture_file_bytes(cv, reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
+  if (!cv.opt.nopict) take_picture_bytes(cv, reinterpret_cast<const unsigned char*>(bytes), length, picture_file);
 }
 
 void finish_picture(Conversion& cv, std::FILE*& picture_file) {
-  if (picture_file == nullptr) return;
   ConversionState& s = cv.state;
+  if (picture_file == nullptr && s.picture_begun && !s.picture_open_failed) open_with_head(cv, picture_file);
+  s.picture_begun = false;
+  s.picture_open_failed = false;
+  std::string().swap(s.picture_head);
+  if (picture_file == nullptr) return;
   if (s.picture_is_dib)
     write_bmp_file_header(cv, picture_file);
   std::fclose(picture_file);
   picture_file = nullptr;
+  // A shape that shows the same picture twice (its picture and the result of the object
+  // in its text) shows it once: the second file goes, and its number is free again.
+  if (shape_picture_shown_before(cv, s.picture_digest, s.picture_length)) {
+    std::remove(s.picture_file_name.c_str());
+    if (s.picture_number > 1) --s.picture_number;
+    return;
+  }
   paragraph_content(cv);
   PictureGeometry geometry = s.picture_geometry;
   geometry.width = s.picture_width;
   geometry.height = s.picture_height;
-  show_picture(cv, s.picture_file_name, picture_format(s.picture_kind), geometry);
+  show_picture(cv, s.picture_file_name, picture_format(s.picture_kind, static_cast<ImageSignature>(s.picture_signature)),
+               geometry);
 }
 
 MIVRA_HANDLER(handle_pict) {
@@ -217,6 +276,12 @@ MIVRA_HANDLER(handle_pict) {
   s.picture_height = 0;
   s.picture_kind = kind_bmp;
   s.picture_geometry = PictureGeometry();
+  std::string().swap(s.picture_head);
+  s.picture_begun = false;
+  s.picture_open_failed = false;
+  s.picture_signature = 0;
+  s.picture_digest = 14695981039346656037ULL;
+  s.picture_length = 0;
   return HandlerResult::go_on;
 }
 

@@ -1,7 +1,12 @@
 // Shapes: the pictures a shape holds, and its result for readers without shapes.
+#include "convert/shape.h"
+
 #include <cstring>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
+#include "convert/block.h"
 #include "convert/handlers.h"
 
 #include "convert/conversion.h"
@@ -10,9 +15,16 @@
 
 namespace {
 
-// The \shprslt words of shapes that hold neither a picture nor text of their own: their
-// result is the only form of the shape, and it is read.
-std::unordered_set<const Word*> results_to_read;
+struct ShapeState : FileState {
+  static constexpr StateSlot slot = StateSlot::shape;
+  // The \shprslt words of shapes that hold neither a picture nor text of their own: their
+  // result is the only form of the shape, and it is read.
+  std::unordered_set<const Word*> results_to_read;
+  // For each open shape, innermost last: the pictures it showed (digest, length).
+  std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> shown;
+};
+
+ShapeState& S(Conversion& cv) { return state_of<ShapeState>(cv); }
 
 bool text_is(const Word* w, const char* text) {
   const char* s = word_text(w);
@@ -66,7 +78,7 @@ bool instance_has_content(const Word* instance) {
 
 // Looks at the groups after \shp or \shpgrp: the result of a shape whose instance holds
 // nothing of its own is to be read.
-void note_shape(const Word* w) {
+void note_shape(Conversion& cv, const Word* w) {
   const Word* instance = nullptr;
   const Word* result = nullptr;
   for (const Word* v = w != nullptr ? static_cast<const Word*>(w->next) : nullptr; v != nullptr; v = v->next) {
@@ -78,28 +90,58 @@ void note_shape(const Word* w) {
     else if (text_is(v->child, "\\shprslt"))
       result = v->child;
   }
-  if (result != nullptr && !instance_has_content(instance)) results_to_read.insert(result);
+  if (result != nullptr && !instance_has_content(instance)) S(cv).results_to_read.insert(result);
+}
+
+// The group being walked holds a shape: its end is the shape's.
+void shape_begins(Conversion& cv, const Word* w) {
+  note_shape(cv, w);
+  if (!structure_shape_begins(cv)) return;
+  S(cv).shown.emplace_back();
 }
 
 }  // namespace
 
+void shape_ends(Conversion& cv) {
+  auto& st = S(cv);
+  if (!st.shown.empty()) st.shown.pop_back();
+}
+
+bool shape_picture_shown_before(Conversion& cv, std::uint64_t digest, std::uint64_t length) {
+  auto& st = S(cv);
+  if (st.shown.empty()) return false;
+  auto& shown = st.shown.back();
+  const std::pair<std::uint64_t, std::uint64_t> picture{digest, length};
+  for (const auto& p : shown)
+    if (p == picture) return true;
+  if (shown.size() < 64) shown.push_back(picture);
+  return false;
+}
+
+void shape_reset(Conversion& cv) {
+  auto& st = S(cv);
+  st.results_to_read.clear();
+  st.shown.clear();
+}
+
 MIVRA_HANDLER(handle_shape) {
-  note_shape(w);
+  shape_begins(cv, w);
   write_comment(cv.output, "Drawn Shape (ignored--not implemented yet)");
   return HandlerResult::go_on;
 }
 
 MIVRA_HANDLER(handle_shape_group) {
-  note_shape(w);
+  shape_begins(cv, w);
   return HandlerResult::go_on;
 }
 
 // \shprslt repeats the shape for readers without shapes (its picture, its text box): it
 // is skipped, but for a shape that holds nothing of its own.
 MIVRA_HANDLER(handle_shape_result) {
-  auto found = results_to_read.find(w);
-  if (found == results_to_read.end()) return HandlerResult::skip_rest;
-  results_to_read.erase(found);
+  auto& results = S(cv).results_to_read;
+  auto found = results.find(w);
+  if (found == results.end()) return HandlerResult::skip_rest;
+  results.erase(found);
   return HandlerResult::go_on;
 }
 
@@ -109,3 +151,5 @@ MIVRA_HANDLER(handle_shape_result) {
 MIVRA_HANDLER(handle_shape_property) {
   return value_is_picture(property_value(w)) ? HandlerResult::go_on : HandlerResult::skip_rest;
 }
+
+FileState* make_state_shape() { return new ShapeState(); }

@@ -49,6 +49,13 @@ struct ConversionState {
   bool picture_is_dib = false;  // the open picture file has room for a BMP file header
   std::string dib_head;          // the first bytes of a bitmap's data, for its file header
   std::uint64_t dib_length = 0;  // the bytes of a bitmap's data written so far
+  // A picture's first bytes, kept until they show its format (the file's extension).
+  std::string picture_head;
+  bool picture_begun = false;        // the picture has data: it gets a file
+  bool picture_open_failed = false;  // ... which could not be made
+  int picture_signature = 0;         // the format its bytes show (ImageSignature)
+  std::uint64_t picture_digest = 0;  // of the bytes written, to know a picture written before
+  std::uint64_t picture_length = 0;
   // links: the one a field handler asked for, and the open ones (escaped targets)
   bool link_requested = false;
   std::string requested_link;

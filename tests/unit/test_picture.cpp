@@ -165,18 +165,46 @@ TEST_F(PictureFiles, NoPictureOptionKeepsTheCommentOnly) {
 TEST_F(PictureFiles, AFileThatCannotBeMadeUsesUpItsNumber) {
   cv.opt.picture_prefix = "later/";  // a folder that does not exist yet
   start_picture(7, 1, 1);
-  std::string out = conversion_.output_of([&] {
-    write_picture_data(cv, "0102", file_);
-    EXPECT_EQ(file_, nullptr);
-    EXPECT_EQ(cv.state.picture_number, 2);
-    fs::create_directory("later");
-    write_picture_data(cv, "0304", file_);
-  });
-  ASSERT_NE(file_, nullptr);
-  out += conversion_.output_of([&] { finish_picture(cv, file_); });
+  std::string out = write_words({"0102", "0304"});
+  EXPECT_EQ(out.find("<img"), std::string::npos) << out;
+  EXPECT_EQ(file_, nullptr);
+  EXPECT_EQ(cv.state.picture_number, 2);
+  fs::create_directory("later");
+  start_picture(7, 1, 1);
+  out = write_words({"0506"});
   EXPECT_NE(out.find("<img src=\"later/pict002.png\">"), std::string::npos) << out;
-  const std::vector<unsigned char> expected = {0x03, 0x04};
+  const std::vector<unsigned char> expected = {0x05, 0x06};
   EXPECT_EQ(file_bytes("later/pict002.png"), expected);
+}
+
+// A file is named by what its first bytes show; bytes that show nothing known keep the
+// name the declaring word gives. The bytes are written whole, whatever the name.
+TEST_F(PictureFiles, TheExtensionComesFromTheBytes) {
+  struct Case {
+    int kind;  // 1 wmf, 2 pict, 5 bmp, 6 jpg, 7 png, 8 emf, 9 dib
+    std::vector<const char*> words;
+    const char* name;
+  };
+  const std::string emf = "01000000" + std::string(72, '0') + "20454d46";
+  const Case cases[] = {
+      {7, {"4749463839", "610100010080"}, "pict001.gif"},  // GIF in \pngblip, over two words
+      {1, {"89504e470d0a1a0a0000"}, "pict002.png"},        // PNG in \wmetafile
+      {7, {"ffd8ffe000104a464946"}, "pict003.jpg"},
+      {5, {"424d3a0000000000000036000000"}, "pict004.bmp"},
+      {7, {emf.c_str()}, "pict005.emf"},
+      {6, {"d7cdc69a0000"}, "pict006.wmf"},
+      {7, {"0102030405"}, "pict007.png"},  // nothing known: the declared kind
+      {9, {"424d3a0000000000000036000000"}, "pict008.bmp"},  // a bitmap's data has no signature
+  };
+  for (const Case& c : cases) {
+    start_picture(c.kind, 1, 1);
+    std::string out = write_words(c.words);
+    EXPECT_NE(out.find(std::string("<img src=\"") + c.name + "\">"), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(c.name)) << c.name;
+  }
+  EXPECT_EQ(fs::file_size("pict001.gif"), 11u);
+  EXPECT_EQ(fs::file_size("pict005.emf"), 44u);
+  EXPECT_EQ(fs::file_size("pict008.bmp"), 14u + 14u);  // the file header added
 }
 
 TEST_F(PictureFiles, AnExistingFileIsNeverReplaced) {
