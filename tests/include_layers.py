@@ -8,7 +8,7 @@ import os
 import re
 import sys
 
-LAYERS = ["support", "reader", "charset", "personality", "picture", "convert", "api", "cli"]
+LAYERS = ["support", "reader", "charset", "personality", "metafile", "picture", "convert", "api", "cli"]
 INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 
 

@@ -9,9 +9,8 @@ pictures (tests/documents):
   latex:   the latex output compiles with pdflatex, every picture it includes exists,
            and the PDF holds a drawing for each; a cropped picture compiles too.
 
-Usage: picture_viewers.py browser|latex PATH/TO/mivra [METAFILES_DRAWN]
-Exit status 77 (reported as skipped) when chromium, or pdflatex, is not installed, or
-when METAFILES_DRAWN is 0 (a build without the metafile libraries).
+Usage: picture_viewers.py browser|latex PATH/TO/mivra
+Exit status 77 (reported as skipped) when chromium, or pdflatex, is not installed.
 """
 
 import glob
@@ -198,9 +197,6 @@ def tiny_png(width, height):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("browser", "latex"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("browser", "latex"):
         sys.exit(__doc__)
-    if sys.argv[3:] == ["0"]:
-        print("built without the metafile libraries: skipped")
-        sys.exit(77)
     sys.exit(browser(sys.argv[2]) if sys.argv[1] == "browser" else latex(sys.argv[2]))

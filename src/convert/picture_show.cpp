@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,24 +21,28 @@
 #include "support/diag.h"
 #include "convert/options.h"
 #include "picture/image_size.h"
+#include "metafile/metafile.h"
 #include "picture/isolated_run.h"
-#include "picture/metafile_svg.h"
 #include "picture/svg_frame.h"
 #include "personality/output.h"
 
 namespace {
 
-// One metafile gets this long; all of a run's conversions together get the budget, so
-// that a document of many hostile pictures cannot hold the run for long.
-constexpr double kSecondsPerPicture = 5;
-constexpr double kSecondsPerRun = 60;
-constexpr std::size_t kMemoryPerPicture = std::size_t{512} << 20;
-constexpr std::size_t kOutputBase = std::size_t{16} << 20;
-constexpr std::size_t kOutputPerInputByte = 16;
+// The PDFs a run makes of its metafiles' SVGs through a program: at most this many, and
+// this much SVG in all, so that a document of many pictures cannot hold the run for long.
+// Counted, not timed, so that a loaded machine gives the same output.
+constexpr int kPdfsPerRun = 2000;
+constexpr std::size_t kPdfSvgBytesPerRun = std::size_t{512} << 20;
+// Each conversion gets this much processor time, and a wall-clock time so far above it that
+// only a program stuck waiting reaches it.
+constexpr double kPdfCpuSeconds = 60;
+constexpr double kPdfWallSeconds = 600;
+constexpr std::size_t kPdfMemory = std::size_t{2} << 30;
 constexpr int kCompanionTries = 100;
 
 struct ConversionRecord {
-  double seconds_used = 0;
+  int pdfs_made = 0;
+  std::size_t pdf_svg_bytes = 0;
   bool budget_reported = false;
   bool pdf_converter_checked = false;
   std::string pdf_converter;
@@ -96,43 +100,14 @@ std::string create_companion(const std::string& stem, const char* extension, int
   return {};
 }
 
-struct MetafileJob {
-  const std::string* bytes;
-  PictureFormat format;
-};
-
-bool draw_metafile(const void* context, std::string& svg) {
-  const auto* job = static_cast<const MetafileJob*>(context);
-  const auto* data = reinterpret_cast<const unsigned char*>(job->bytes->data());
-  return job->format == PictureFormat::wmf ? wmf_to_svg(data, job->bytes->size(), svg)
-                                           : emf_to_svg(data, job->bytes->size(), svg);
-}
-
-bool within_budget(Conversion& cv) {
+bool within_budget(Conversion& cv, std::size_t svg_bytes) {
   auto& st = S(cv);
-  if (st.record.seconds_used < kSecondsPerRun) return true;
+  if (st.record.pdfs_made < kPdfsPerRun && st.record.pdf_svg_bytes + svg_bytes <= kPdfSvgBytesPerRun) return true;
   if (!st.record.budget_reported) {
-    report_warning(cv.messages, "metafile conversion took too long; the remaining metafiles are linked as they are");
+    report_warning(cv.messages, "too many metafile pictures to convert to PDF; the remaining ones are named, not included");
     st.record.budget_reported = true;
   }
   return false;
-}
-
-// The metafile drawn as SVG in a child process; empty when it cannot be.
-std::string metafile_svg(Conversion& cv, const std::string& path, PictureFormat format) {
-  std::string bytes;
-  if (!read_whole_file(path, bytes) || bytes.empty()) return {};
-  IsolationLimits limits;
-  limits.seconds = kSecondsPerPicture;
-  limits.memory_bytes = kMemoryPerPicture + kOutputPerInputByte * bytes.size();
-  limits.output_bytes = kOutputBase + kOutputPerInputByte * bytes.size();
-  MetafileJob job{&bytes, format};
-  std::string svg;
-  auto start = std::chrono::steady_clock::now();
-  bool ok = run_isolated(draw_metafile, &job, limits, svg);
-  S(cv).record.seconds_used +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return ok ? svg : std::string();
 }
 
 void warn_unconverted(Conversion& cv, const std::string& path, const char* target, const char* instead) {
@@ -145,17 +120,40 @@ void warn_unconverted(Conversion& cv, const std::string& path, const char* targe
   report_warning(cv.messages, message.c_str());
 }
 
+// The metafile drawn as SVG, framed at the displayed size; empty when it cannot be. Without
+// size words the picture takes the metafile's own size, taken as pixels.
+std::string metafile_svg(const std::string& path, PictureFormat format, const PictureGeometry& geometry,
+                         DisplayBox& box, bool& sized) {
+  std::string bytes;
+  if (!read_whole_file(path, bytes) || bytes.empty()) return {};
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const MetafileKind kind = format == PictureFormat::wmf ? MetafileKind::wmf : MetafileKind::emf;
+  MetafileSize own;
+  const bool has_size = metafile_size(data, bytes.size(), kind, own);
+  if (!sized && has_size)
+    sized = picture_display_box(geometry, true, std::lround(own.width), std::lround(own.height), box);
+  MetafileSvgOptions options;
+  if (sized) {
+    options.shown_width = static_cast<double>(box.image_width);
+    options.shown_height = static_cast<double>(box.image_height);
+  }
+  std::string svg;
+  if (!metafile_to_svg(data, bytes.size(), kind, options, svg)) return {};
+  std::string framed;
+  SvgSize drawn;
+  if (!frame_svg(svg, 0, 0, framed, drawn)) return {};
+  if (!sized)  // a metafile without a frame: the box of its drawing
+    sized = picture_display_box(geometry, true, std::lround(drawn.width), std::lround(drawn.height), box);
+  if (sized && !frame_svg(svg, static_cast<double>(box.image_width), static_cast<double>(box.image_height), framed, drawn))
+    return {};
+  return framed;
+}
+
 // Writes the framed SVG beside the original; the SVG's path, or "" (warned) on failure.
 std::string write_svg(Conversion& cv, const std::string& path, PictureFormat format, const PictureGeometry& geometry,
                       DisplayBox& box, bool& sized) {
-  std::string svg = metafile_svg(cv, path, format);
-  std::string framed;
-  SvgSize own;
-  bool ok = !svg.empty() && frame_svg(svg, 0, 0, framed, own);
-  if (ok && !sized)  // without size words, the drawing's own extent, taken as pixels
-    sized = picture_display_box(geometry, true, std::lround(own.width), std::lround(own.height), box);
-  if (ok && sized) ok = frame_svg(svg, box.image_width, box.image_height, framed, own);
-  if (!ok) {
+  std::string framed = metafile_svg(path, format, geometry, box, sized);
+  if (framed.empty()) {
     warn_unconverted(cv, path, "SVG", "the original is linked");
     return {};
   }
@@ -171,14 +169,21 @@ std::string write_svg(Conversion& cv, const std::string& path, PictureFormat for
   return svg_path;
 }
 
-// A PDF of the SVG through rsvg-convert when it is installed; "" when not made.
+// A PDF of the SVG through rsvg-convert when it is installed; "" when not made. The PDF
+// carries a fixed date (SOURCE_DATE_EPOCH, the caller's if set), so that a run gives the
+// same bytes every time.
 std::string write_pdf(Conversion& cv, const std::string& svg_path) {
   auto& st = S(cv);
   if (!st.record.pdf_converter_checked) {
     st.record.pdf_converter = find_program("rsvg-convert");
     st.record.pdf_converter_checked = true;
   }
-  if (st.record.pdf_converter.empty() || !within_budget(cv)) return {};
+  struct stat svg_info;
+  if (st.record.pdf_converter.empty() || stat(svg_path.c_str(), &svg_info) != 0 ||
+      !within_budget(cv, static_cast<std::size_t>(svg_info.st_size)))
+    return {};
+  st.record.pdfs_made += 1;
+  st.record.pdf_svg_bytes += static_cast<std::size_t>(svg_info.st_size);
   int fd = -1;
   std::string pdf_path = create_companion(stem_of(svg_path), "pdf", fd);
   if (fd < 0) return {};
@@ -186,11 +191,12 @@ std::string write_pdf(Conversion& cv, const std::string& svg_path) {
   const char* argv[] = {st.record.pdf_converter.c_str(), "--format=pdf", "--output",
                         pdf_path.c_str(), svg_path.c_str(), nullptr};
   IsolationLimits limits;
-  limits.seconds = kSecondsPerPicture;
-  auto start = std::chrono::steady_clock::now();
+  limits.cpu_seconds = kPdfCpuSeconds;
+  limits.seconds = kPdfWallSeconds;
+  limits.memory_bytes = kPdfMemory;
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  limits.environment.push_back(std::string("SOURCE_DATE_EPOCH=") + (epoch != nullptr && *epoch != '\0' ? epoch : "0"));
   bool ok = run_program_isolated(argv, limits);
-  st.record.seconds_used +=
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   struct stat info;
   if (!ok || stat(pdf_path.c_str(), &info) != 0 || info.st_size == 0) {
     unlink(pdf_path.c_str());
@@ -279,9 +285,8 @@ void show_picture(Conversion& cv, const std::string& path, PictureFormat format,
   std::string shown_path = path;
   bool own_size = sized && !metafile && box.image_width == file_size.width &&
                   box.image_height == file_size.height;
-  const bool convertible = (format == PictureFormat::wmf && wmf_svg_available()) ||
-                           (format == PictureFormat::emf && emf_svg_available());
-  if (convertible && within_budget(cv)) {
+  const bool convertible = format == PictureFormat::wmf || format == PictureFormat::emf;
+  if (convertible) {
     std::string svg_path = write_svg(cv, path, format, geometry, box, sized);
     if (!svg_path.empty()) {
       shown_path = svg_path;

@@ -1,10 +1,7 @@
-// Child processes for work on hostile data.
+// Child processes for programs run on hostile data.
 #include "picture/isolated_run.h"
 
-#include "support/file_io.h"
-
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,7 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <iconv.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define MIVRA_ADDRESS_SANITIZER 1
@@ -59,7 +56,7 @@ void prepare_child(const IsolationLimits& limits) {
   }
   struct rlimit none = {0, 0};
   setrlimit(RLIMIT_CORE, &none);
-  rlim_t cpu = static_cast<rlim_t>(limits.seconds) + 1;
+  rlim_t cpu = static_cast<rlim_t>(limits.cpu_seconds) + 1;
   struct rlimit cpu_limit = {cpu, cpu + 1};
   setrlimit(RLIMIT_CPU, &cpu_limit);
 #ifndef MIVRA_ADDRESS_SANITIZER
@@ -94,114 +91,38 @@ Clock::time_point deadline_after(double seconds) {
   return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-// The first byte a child writes: it got past the locks a fork may have left taken.
-constexpr char kChildReady = 'R';
-// How many children are tried. A child has the whole time limit to say it is ready (a
-// loaded machine may take long to start one), and the same again for its work.
-constexpr int kForkAttempts = 4;
-
-// A fork copies only the calling thread: a lock another thread held at that moment stays
-// taken in the child for good. The C library's lock of the character-set conversions is
-// one (another thread opening a converter), and the metafile libraries open converters.
-// Opening one first tells whether the child can: when it cannot, it never says it is
-// ready, and the parent tries a new child.
-void probe_conversion_lock() {
-  iconv_t probe = iconv_open("UTF-8", "UTF-16LE");
-  if (probe != reinterpret_cast<iconv_t>(-1)) iconv_close(probe);
-}
-
-enum class Attempt { done, failed, not_ready };
-
-// One child: its output after the ready byte, within the limits.
-Attempt run_child(bool (*work)(const void* context, std::string& output), const void* context,
-                  const IsolationLimits& limits, std::string& output) {
-  output.clear();
-  int pipe_fds[2];
-  if (pipe2(pipe_fds, O_CLOEXEC) != 0) return Attempt::failed;
-  std::fflush(nullptr);
-  pid_t child = fork();
-  if (child < 0) {
-    close(pipe_fds[0]);
-    close(pipe_fds[1]);
-    return Attempt::failed;
+// The parent's environment with the entries of extra set (replacing those of the same name).
+std::vector<std::string> child_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> entries;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& x : extra) {
+      const std::size_t equals = x.find('=');
+      if (equals != std::string::npos && entry.compare(0, equals + 1, x, 0, equals + 1) == 0) replaced = true;
+    }
+    if (!replaced) entries.push_back(std::move(entry));
   }
-  if (child == 0) {
-    close(pipe_fds[0]);
-    prepare_child(limits);
-    probe_conversion_lock();
-    if (!write_all(pipe_fds[1], &kChildReady, 1)) _exit(1);
-    std::string result;
-    bool ok = work(context, result);
-    if (!ok) _exit(1);
-    if (!write_all(pipe_fds[1], result.data(), result.size())) _exit(1);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  Clock::time_point deadline = deadline_after(limits.seconds);
-  bool ready = false;
-  bool within = true;
-  char buffer[1 << 16];
-  for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      within = false;
-      break;
-    }
-    struct pollfd watch = {pipe_fds[0], POLLIN, 0};
-    int polled = poll(&watch, 1, static_cast<int>(left.count()));
-    if (polled < 0 && errno == EINTR) continue;
-    if (polled <= 0) {
-      within = false;
-      break;
-    }
-    ssize_t n = read(pipe_fds[0], buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the end of the child's output
-    const char* bytes = buffer;
-    if (!ready) {
-      if (buffer[0] != kChildReady) {
-        within = false;
-        break;
-      }
-      ready = true;
-      deadline = deadline_after(limits.seconds);
-      ++bytes;
-      --n;
-    }
-    if (output.size() + static_cast<std::size_t>(n) > limits.output_bytes) {
-      within = false;
-      break;
-    }
-    output.append(bytes, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  if (!within) kill(child, SIGKILL);
-  bool ok = reap(child, within ? deadline : Clock::now()) && within && ready;
-  if (!ok) output.clear();
-  if (!ready) return Attempt::not_ready;
-  return ok ? Attempt::done : Attempt::failed;
+  for (const std::string& x : extra) entries.push_back(x);
+  return entries;
 }
 
 }  // namespace
 
-bool run_isolated(bool (*work)(const void* context, std::string& output), const void* context,
-                  const IsolationLimits& limits, std::string& output) {
-  for (int attempt = 0; attempt < kForkAttempts; ++attempt) {
-    Attempt result = run_child(work, context, limits, output);
-    if (result != Attempt::not_ready) return result == Attempt::done;
-  }
-  return false;
-}
-
 bool run_program_isolated(const char* const* argv, const IsolationLimits& limits) {
   std::string program = find_program(argv[0]);
   if (program.empty()) return false;
+  // Everything the child needs is made before the fork: it only sets limits and execs.
+  const std::vector<std::string> entries = child_environment(limits.environment);
+  std::vector<char*> environment;
+  for (const std::string& e : entries) environment.push_back(const_cast<char*>(e.c_str()));
+  environment.push_back(nullptr);
   std::fflush(nullptr);
   pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
     prepare_child(limits);
-    execve(program.c_str(), const_cast<char* const*>(argv), environ);
+    execve(program.c_str(), const_cast<char* const*>(argv), environment.data());
     _exit(127);
   }
   return reap(child, deadline_after(limits.seconds));

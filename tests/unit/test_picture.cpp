@@ -17,7 +17,6 @@
 #include "support/malloc.h"
 #include "convert/options.h"
 #include "personality/output.h"
-#include "picture/metafile_svg.h"
 #include "engine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -297,7 +296,6 @@ std::string file_text(const fs::path& path) {
 }
 
 TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
-  if (!wmf_svg_available()) GTEST_SKIP() << "built without the WMF library";
   set(tag_imagelink_sized, "<img width=\"%\" height=\"%\" src=\"%\">");
   start_picture(1, 0, 0);
   cv.state.picture_geometry.goal_width = 1500;
@@ -314,19 +312,17 @@ TEST_F(PictureFiles, AMetafileIsLinkedAsTheSvgWrittenBesideIt) {
   EXPECT_NE(svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
   EXPECT_NE(svg.find("width=\"200\" height=\"50\""), std::string::npos);
   EXPECT_NE(svg.find("<path"), std::string::npos) << svg;  // it draws something
-  // in solid black, as a word processor does (its background mode is transparent)
-  EXPECT_NE(svg.find("fill-opacity:1.0; fill-rule:evenodd; fill:black"), std::string::npos);
+  // in solid black, alternate filling, as the metafile says
+  EXPECT_NE(svg.find("fill=\"#000000\" fill-rule=\"evenodd\""), std::string::npos) << svg;
   EXPECT_EQ(cv.state.picture_number, 2);
 }
 
 TEST_F(PictureFiles, AMetafileThatCannotBeDrawnKeepsItsOriginalWithOneWarning) {
   struct Case {
     int kind;
-    bool converts;
     const char* file;
   };
-  const Case cases[] = {{1, wmf_svg_available(), "pict001.wmf"},
-                        {8, emf_svg_available(), "pict002.emf"}};
+  const Case cases[] = {{1, "pict001.wmf"}, {8, "pict002.emf"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     start_picture(c.kind, 0, 0);
@@ -334,9 +330,8 @@ TEST_F(PictureFiles, AMetafileThatCannotBeDrawnKeepsItsOriginalWithOneWarning) {
     std::string out = write_words({"0100090000", "ffffffff"});
     std::string warnings = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find(std::string("<img src=\"") + c.file + "\">"), std::string::npos) << out;
-    EXPECT_EQ(warnings, c.converts ? std::string("Warning: picture '") + c.file +
-                                         "' could not be converted to SVG; the original is linked\n"
-                                   : "");
+    EXPECT_EQ(warnings, std::string("Warning: picture '") + c.file +
+                            "' could not be converted to SVG; the original is linked\n");
   }
   EXPECT_FALSE(fs::exists("pict001.svg"));
   EXPECT_FALSE(fs::exists("pict002.svg"));

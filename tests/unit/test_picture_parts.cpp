@@ -1,8 +1,7 @@
 // The parts behind picture output: displayed sizes, bitmap headers, SVG frames and the
-// child processes that run metafile libraries on hostile data.
+// child processes that run programs on hostile data.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -137,44 +136,6 @@ TEST(SvgFrame, LibraryOutputGetsNamespacesViewBoxAndTheDisplayedSize) {
   }
 }
 
-bool echo_work(const void* context, std::string& output) {
-  output = static_cast<const char*>(context);
-  return true;
-}
-
-bool failing_work(const void*, std::string&) { return false; }
-
-bool crashing_work(const void*, std::string&) {
-  std::raise(SIGSEGV);
-  return true;
-}
-
-bool endless_work(const void*, std::string&) {
-  volatile bool going = true;
-  while (going) {
-  }
-  return true;
-}
-
-bool flooding_work(const void*, std::string& output) {
-  output.assign(std::size_t{1} << 21, 'x');
-  return true;
-}
-
-TEST(IsolatedRun, OnlyANormalEndWithinTheLimitsGivesOutput) {
-  IsolationLimits limits;
-  limits.seconds = 1;
-  limits.output_bytes = 1 << 20;
-  std::string output = "stale";
-  EXPECT_TRUE(run_isolated(echo_work, "drawn", limits, output));
-  EXPECT_EQ(output, "drawn");
-  for (auto work : {failing_work, crashing_work, endless_work, flooding_work}) {
-    output = "stale";
-    EXPECT_FALSE(run_isolated(work, nullptr, limits, output));
-    EXPECT_EQ(output, "");
-  }
-}
-
 TEST(IsolatedRun, ProgramsRunByNameWithTheirStatus) {
   IsolationLimits limits;
   limits.seconds = 5;
@@ -185,6 +146,20 @@ TEST(IsolatedRun, ProgramsRunByNameWithTheirStatus) {
   EXPECT_TRUE(run_program_isolated(ok, limits));
   EXPECT_FALSE(run_program_isolated(fails, limits));
   EXPECT_FALSE(run_program_isolated(missing, limits));
+}
+
+TEST(IsolatedRun, TheChildGetsItsEnvironmentAndItsProcessorTime) {
+  if (find_program("sh").empty()) GTEST_SKIP() << "no sh in PATH";
+  IsolationLimits limits;
+  limits.environment = {"MIVRA_CHILD_TEST=7"};
+  const char* reads[] = {"sh", "-c", "test \"$MIVRA_CHILD_TEST\" = 7", nullptr};
+  EXPECT_TRUE(run_program_isolated(reads, limits));
+  limits.environment.clear();
+  EXPECT_FALSE(run_program_isolated(reads, limits));
+  // A child that only computes is stopped by its processor time, long before the clock's limit.
+  limits.cpu_seconds = 1;
+  const char* spins[] = {"sh", "-c", "while :; do :; done", nullptr};
+  EXPECT_FALSE(run_program_isolated(spins, limits));
 }
 
 }  // namespace
