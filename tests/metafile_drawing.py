@@ -15,7 +15,8 @@ PNG images inside it, decoded with zlib) and checked for what the metafile draws
   dual EMF+        an EMF with EMF+ records is drawn once
   same bytes       the same document gives the same SVG twice
 
-Usage: metafile_drawing.py PATH/TO/mivra"""
+Usage: metafile_drawing.py PATH/TO/mivra
+       metafile_drawing.py --seeds FOLDER   (writes the metafiles, and damaged copies, as fuzz seeds)"""
 
 import os
 import re
@@ -237,9 +238,8 @@ def images(root):
 
 
 # ---------------------------------------------------------------- cases
-def clip_reset(program, folder):
-    text_font = emf_font(1, -40, "Arial")
-    records = [text_font, emf_record(37, struct.pack("<I", 1)),
+def clip_emf():
+    records = [emf_font(1, -40, "Arial"), emf_record(37, struct.pack("<I", 1)),
                emf_record(30, struct.pack("<4i", 0, 0, 500, 250)),            # intersect: left half, top
                emf_record(33),                                                # SaveDC
                emf_record(30, struct.pack("<4i", 0, 0, 100, 100)),            # a smaller clip
@@ -248,7 +248,21 @@ def clip_reset(program, folder):
                emf_text(10, 50, "restored"),
                emf_record(75, struct.pack("<II", 0, 5)),                      # RGN_COPY, no region
                emf_text(10, 400, "reset")]
-    root, _ = convert(program, folder, "clip-emf", emf(records), "emf")
+    return emf(records)
+
+
+def clip_wmf():
+    records = [wmf_record(0x020B, 0, 0), wmf_record(0x020C, 500, 1000),
+               wmf_font(-40, "Arial"), wmf_record(0x012D, 0),
+               wmf_record(0x0416, 100, 100, 0, 0),                            # IntersectClipRect
+               wmf_text(10, 10, b"clipped"),
+               wmf_record(0x012C, 0),                                          # SelectClipRgn(no region)
+               wmf_text(10, 300, b"unclipped")]
+    return wmf(records)
+
+
+def clip_reset(program, folder):
+    root, _ = convert(program, folder, "clip-emf", clip_emf(), "emf")
     if root is None:
         return
     found = {t: c for t, c, _, _ in texts(root)}
@@ -265,13 +279,7 @@ def clip_reset(program, folder):
                   "clip (EMF): RestoreDC brings back the saved clip: %s" % (outer,))
     check(found.get("reset", "missing") is None, "clip (EMF): RGN_COPY with no region resets the clip")
 
-    records = [wmf_record(0x020B, 0, 0), wmf_record(0x020C, 500, 1000),
-               wmf_font(-40, "Arial"), wmf_record(0x012D, 0),
-               wmf_record(0x0416, 100, 100, 0, 0),                            # IntersectClipRect
-               wmf_text(10, 10, b"clipped"),
-               wmf_record(0x012C, 0),                                          # SelectClipRgn(no region)
-               wmf_text(10, 300, b"unclipped")]
-    root, _ = convert(program, folder, "clip-wmf", wmf(records), "wmf")
+    root, _ = convert(program, folder, "clip-wmf", clip_wmf(), "wmf")
     if root is None:
         return
     found = {t: c for t, c, _, _ in texts(root)}
@@ -279,12 +287,15 @@ def clip_reset(program, folder):
     check("unclipped" in found and found["unclipped"] is None, "clip (WMF): SelectClipRgn with no region resets")
 
 
-def palette_bitmap(program, folder):
+def palette_wmf():
     palette = [(255, 0, 0), (0, 128, 0), (0, 0, 255), (255, 255, 255)]
     info, data = dib(2, 2, 8, [bytes([0, 1]), bytes([2, 3])], palette)
     stretch = wmf_record(0x0F43, *words_of(0x00CC0020), 0, 2, 2, 0, 0, 100, 100, 0, 0, data=info + data)
-    records = [wmf_record(0x020B, 0, 0), wmf_record(0x020C, 100, 100), stretch]
-    root, _ = convert(program, folder, "palette", wmf(records), "wmf")
+    return wmf([wmf_record(0x020B, 0, 0), wmf_record(0x020C, 100, 100), stretch])
+
+
+def palette_bitmap(program, folder):
+    root, _ = convert(program, folder, "palette", palette_wmf(), "wmf")
     if root is None:
         return
     found = images(root)
@@ -299,13 +310,17 @@ def words_of(value):
     return value & 0xFFFF, value >> 16
 
 
-def masked_bitmap(program, folder):
+def masked_emf():
     # The mask: white (keep the page) on the left column, black on the right.
     mask_info, mask_data = dib(2, 1, 1, [bytes([0b10000000])], [(0, 0, 0), (255, 255, 255)])
     image_info, image_data = dib(2, 1, 24, [bytes([0, 0, 0, 0, 0, 255])])  # black, then red (BGR)
     records = [emf_blit(0x008800C6, 0, 0, 200, 100, mask_info, mask_data),   # SRCAND
                emf_blit(0x00660046, 0, 0, 200, 100, image_info, image_data)]  # SRCINVERT
-    root, _ = convert(program, folder, "masked", emf(records), "emf")
+    return emf(records)
+
+
+def masked_bitmap(program, folder):
+    root, _ = convert(program, folder, "masked", masked_emf(), "emf")
     if root is None:
         return
     found = images(root)
@@ -316,44 +331,50 @@ def masked_bitmap(program, folder):
               "masked bitmap: transparent where the mask is white, the image where it is black: %s" % pixels)
 
 
+def anisotropic_wmf():
+    # The first window (200 by 100 units) is the frame. A viewport of the metafile's own does
+    # not move it: the picture is shown in the frame. The black rectangle is the window's
+    # right half; then a window scrolled and twice as large puts the grey one in the top left
+    # quarter.
+    black = wmf_record(0x02FC, 0, *wmf_color_words(0, 0, 0), 0)
+    grey = wmf_record(0x02FC, 0, *wmf_color_words(128, 128, 128), 0)
+    records = [wmf_record(0x0103, 8), wmf_record(0x020B, 0, 0), wmf_record(0x020C, 100, 200),
+               wmf_record(0x020E, 100, 400), wmf_record(0x020D, 50, 50),
+               wmf_record(0x02FA, 5, 0, 0, 0, 0), wmf_record(0x012D, 0),       # null pen
+               black, wmf_record(0x012D, 1), wmf_record(0x041B, 100, 200, 0, 100),
+               wmf_record(0x020B, 0, 100), wmf_record(0x020C, 200, 400),
+               grey, wmf_record(0x012D, 2), wmf_record(0x041B, 100, 300, 0, 100)]
+    return wmf(records)
+
+
 def anisotropic(program, folder):
-    # A window of 200 by 100 units from (100, 100), a viewport twice as wide: the rectangle
-    # of the window's right half fills the right half of the frame, which the placeable
-    # header makes 2 by 1 inches.
-    records = [wmf_record(0x0103, 8), wmf_record(0x020B, 100, 100), wmf_record(0x020C, 100, 200),
-               wmf_record(0x020D, 0, 0), wmf_record(0x020E, 100, 400),
-               wmf_record(0x02FA, 5, 0, 0, 0, 0),                              # null pen
-               wmf_record(0x012D, 0),
-               wmf_record(0x041B, 200, 300, 100, 200)]                         # Rectangle(200,100,300,200)
-    placeable = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, 400, 100, 200, 0)
-    checksum = 0
-    for (w,) in struct.iter_unpack("<H", placeable):
-        checksum ^= w
-    picture = placeable + struct.pack("<H", checksum) + wmf(records)
-    root, _ = convert(program, folder, "anisotropic", picture, "wmf")
+    root, _ = convert(program, folder, "anisotropic", anisotropic_wmf(), "wmf")
     if root is None:
         return
     box = [float(v) for v in root.get("viewBox").split()]
-    check(abs(box[2] / box[3] - 4) < 0.01, "anisotropic: the frame keeps the header's proportions: %s" % box)
-    paths = [e for e, _, _ in walk(root) if e.tag == SVG + "path" and e.get("fill") not in (None, "none")]
-    check(len(paths) == 1, "anisotropic: one filled rectangle")
-    if paths:
-        numbers = [float(n) for n in re.findall(r"-?[0-9.]+", paths[0].get("d"))]
+    check(box == [0, 0, 200, 100], "anisotropic: the frame is the first window: %s" % box)
+    paths = {e.get("fill"): [float(n) for n in re.findall(r"-?[0-9.]+", e.get("d"))]
+             for e, _, _ in walk(root) if e.tag == SVG + "path"}
+    expected = {"#000000": (100, 0, 200, 100), "#808080": (0, 0, 100, 50)}
+    for fill, (x0, y0, x1, y1) in expected.items():
+        numbers = paths.get(fill, [])
         xs, ys = numbers[0::2], numbers[1::2]
-        width, height = box[2], box[3]
-        check(abs(min(xs) - width / 2) < 0.5 and abs(max(xs) - width) < 0.5
-              and abs(min(ys)) < 0.5 and abs(max(ys) - height) < 0.5,
-              "anisotropic: the rectangle is the frame's right half: %s" % numbers)
+        check(bool(numbers) and (min(xs), min(ys), max(xs), max(ys)) == (x0, y0, x1, y1),
+              "anisotropic: the %s rectangle lies at %s: %s" % (fill, (x0, y0, x1, y1), numbers))
 
 
-def text_alignment(program, folder):
+def alignment_wmf():
     records = [wmf_record(0x020B, 0, 0), wmf_record(0x020C, 500, 1000), wmf_font(-100, "Arial"),
                wmf_record(0x012D, 0), wmf_record(0x0102, 1),
                wmf_record(0x012E, 24), wmf_text(100, 300, b"baseline"),
                wmf_record(0x012E, 0), wmf_text(100, 300, b"top"),
                wmf_record(0x012E, 8), wmf_text(100, 300, b"bottom"),
                wmf_record(0x0214, 200, 50), wmf_record(0x012E, 1), wmf_text(0, 0, b"AB"), wmf_text(0, 0, b"CD")]
-    root, _ = convert(program, folder, "alignment", wmf(records), "wmf")
+    return wmf(records)
+
+
+def text_alignment(program, folder):
+    root, _ = convert(program, folder, "alignment", alignment_wmf(), "wmf")
     if root is None:
         return
     found = {t: e for t, _, _, e in texts(root)}
@@ -373,65 +394,126 @@ def text_alignment(program, folder):
               "and moves it: %s %s" % (ab, cd))
 
 
+def symbol_wmf():
+    return wmf([wmf_record(0x020B, 0, 0), wmf_record(0x020C, 500, 1000), wmf_font(-100, "Symbol", charset=2),
+                wmf_record(0x012D, 0), wmf_text(100, 100, b"pD=a")])
+
+
+def symbol_emf():
+    return emf([emf_font(1, -40, "Symbol"), emf_record(37, struct.pack("<I", 1)),
+                emf_text(10, 10, "\uf070\uf044", dx=[20, 20])])
+
+
 def symbol_text(program, folder):
-    records = [wmf_record(0x020B, 0, 0), wmf_record(0x020C, 500, 1000), wmf_font(-100, "Symbol", charset=2),
-               wmf_record(0x012D, 0), wmf_text(100, 100, b"pD=a")]
-    root, _ = convert(program, folder, "symbol", wmf(records), "wmf")
+    root, _ = convert(program, folder, "symbol", symbol_wmf(), "wmf")
     if root is None:
         return
     found = [t for t, _, _, _ in texts(root)]
     check(found == ["\u03c0\u0394=\u03b1"], "symbol: the Symbol font's letters are Greek: %s" % found)
-    records = [emf_font(1, -40, "Symbol"), emf_record(37, struct.pack("<I", 1)),
-               emf_text(10, 10, "\uf070\uf044", dx=[20, 20])]
-    root, _ = convert(program, folder, "symbol-emf", emf(records), "emf")
+    root, _ = convert(program, folder, "symbol-emf", symbol_emf(), "emf")
     if root is not None:
         found = [t for t, _, _, _ in texts(root)]
         check(found == ["\u03c0\u0394"], "symbol (EMF): private-use Symbol codes are Greek: %s" % found)
 
 
-def rotated_text(program, folder):
+def rotated_wmf():
     # A y-up window (extent negative), as plotting programs write: escapement 2700 reads
     # upwards on paper, and 900 downwards.
     records = [wmf_record(0x020B, 1000, 0), wmf_record(0x020C, -1000, 1000),
                wmf_font(-50, "Arial", escapement=2700), wmf_record(0x012D, 0), wmf_text(100, 500, b"up"),
                wmf_font(-50, "Arial", escapement=900), wmf_record(0x012D, 1), wmf_text(500, 500, b"down")]
-    root, _ = convert(program, folder, "rotated", wmf(records), "wmf")
+    return wmf(records)
+
+
+def rotated_emf():
+    return emf([emf_font(1, -40, "Arial", escapement=900), emf_record(37, struct.pack("<I", 1)),
+                emf_text(100, 400, "up")])
+
+
+def rotated_text(program, folder):
+    root, _ = convert(program, folder, "rotated", rotated_wmf(), "wmf")
     if root is None:
         return
     found = {t: " ".join(tr) for t, _, tr, _ in texts(root)}
     check("rotate(-90)" in found.get("up", ""), "rotated: 2700 on a flipped axis reads upwards: %s" % found)
     check("rotate(90)" in found.get("down", ""), "rotated: 900 on a flipped axis reads downwards: %s" % found)
-    records = [emf_font(1, -40, "Arial", escapement=900), emf_record(37, struct.pack("<I", 1)),
-               emf_text(100, 400, "up")]
-    root, _ = convert(program, folder, "rotated-emf", emf(records), "emf")
+    root, _ = convert(program, folder, "rotated-emf", rotated_emf(), "emf")
     if root is not None:
         found = {t: " ".join(tr) for t, _, tr, _ in texts(root)}
         check("rotate(-90)" in found.get("up", ""), "rotated (EMF): 900 reads upwards: %s" % found)
 
 
-def dual_emf_plus(program, folder):
+def dual_emf():
     # An EMF+ header (dual: EMF records follow) and GetDC, then the EMF drawing.
     plus_header = struct.pack("<HHII", 0x4001, 1, 28, 16) + struct.pack("<IIII", 0xDBC01002, 1, 96, 96)
     get_dc = struct.pack("<HHII", 0x4004, 0, 12, 0)
     comment = lambda data: emf_record(70, struct.pack("<I", 4 + len(data)) + b"EMF+" + data)
     records = [comment(plus_header), comment(get_dc), emf_font(1, -40, "Arial"), emf_record(37, struct.pack("<I", 1)),
                emf_text(10, 10, "once", dx=[20, 20, 20, 20])]
-    root, _ = convert(program, folder, "dual", emf(records), "emf")
+    return emf(records)
+
+
+def dual_emf_plus(program, folder):
+    root, _ = convert(program, folder, "dual", dual_emf(), "emf")
     if root is not None:
         found = [t for t, _, _, _ in texts(root)]
         check(found == ["once"], "dual EMF+: drawn once: %s" % found)
 
 
-def same_bytes(program, folder):
+def bitmap_text_emf():
     info, data = dib(3, 3, 24, [bytes(range(9)), bytes(range(9, 18)), bytes(range(18, 27))])
-    picture = emf([emf_blit(0x00CC0020, 0, 0, 300, 300, info, data), emf_font(1, -40, "Arial"),
-                   emf_record(37, struct.pack("<I", 1)), emf_text(10, 10, "same")])
+    return emf([emf_blit(0x00CC0020, 0, 0, 300, 300, info, data), emf_font(1, -40, "Arial"),
+                emf_record(37, struct.pack("<I", 1)), emf_text(10, 10, "same")])
+
+
+def same_bytes(program, folder):
+    picture = bitmap_text_emf()
     _, first = convert(program, folder, "same-1", picture, "emf")
     _, second = convert(program, folder, "same-2", picture, "emf")
     check(first == second and first != b"", "same bytes: two conversions give the same SVG")
 
 
+BUILT = [("clip", clip_emf), ("clip", clip_wmf), ("palette", palette_wmf), ("masked", masked_emf),
+         ("anisotropic", anisotropic_wmf), ("alignment", alignment_wmf), ("symbol", symbol_wmf),
+         ("symbol", symbol_emf), ("rotated", rotated_wmf), ("rotated", rotated_emf), ("dual", dual_emf),
+         ("bitmap-text", bitmap_text_emf)]
+
+
+def damaged(picture, kind):
+    """Damaged copies: cut short, a record's size made huge, and counts made huge."""
+    copies = [("cut", picture[:len(picture) * 2 // 3])]
+    first = 108 if kind == "emf" else 18
+    at = first + (8 if kind == "emf" else 10)
+    big = bytearray(picture)
+    if kind == "emf":
+        big[first + 4:first + 8] = struct.pack("<I", 0x7FFFFFFC)
+    else:
+        big[first:first + 4] = struct.pack("<I", 0x7FFFFFFF)
+    copies.append(("size", bytes(big)))
+    counts = bytearray(picture)
+    for k in range(at, len(counts) - 4, 37):
+        counts[k:k + 2] = b"\xff\x7f"
+    copies.append(("counts", bytes(counts)))
+    return copies
+
+
+def write_seeds(folder):
+    """The metafiles of the cases, and damaged copies, as fuzz seeds."""
+    os.makedirs(folder, exist_ok=True)
+    for name, build in BUILT:
+        kind = "emf" if build.__name__.endswith("emf") else "wmf"
+        picture = build()
+        with open(os.path.join(folder, "built-%s.%s" % (name, kind)), "wb") as f:
+            f.write(picture)
+        for how, copy in damaged(picture, kind):
+            with open(os.path.join(folder, "damaged-%s-%s.%s" % (name, how, kind)), "wb") as f:
+                f.write(copy)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--seeds":
+        write_seeds(sys.argv[2])
+        return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     program = os.path.abspath(sys.argv[1])

@@ -29,7 +29,7 @@ enum PenStyle : unsigned { ps_solid = 0, ps_dash, ps_dot, ps_dash_dot, ps_dash_d
 
 struct Brush {
   unsigned style = 0;  // BS_ style: 0 solid, 1 null, 2 hatched, 3 and 5-6 patterns
-  Color color;
+  Color color{255, 255, 255};  // the device context's first brush is white
   unsigned hatch = 0;
   std::shared_ptr<const Bitmap> pattern;
   bool monochrome = false;  // a 1-bit pattern takes the text and background colours

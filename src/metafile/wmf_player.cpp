@@ -309,24 +309,19 @@ void play_record(Playback& pb, const Record& r) {
       if (r.p(0) != 0 && r.p(1) != 0) dc.window_ext = r.yx(0);
       update_transform(pb);
       break;
-    case f_set_viewport_org: dc.viewport_org = r.yx(0); update_transform(pb); break;
+    // The viewport is the frame the picture is shown in: the metafile's own viewport
+    // records (in the pixels of the device it was made on) do not move or scale it.
+    case f_set_viewport_org:
     case f_set_viewport_ext:
-      if (r.p(0) != 0 && r.p(1) != 0) dc.viewport_ext = r.yx(0);
-      update_transform(pb);
-      break;
+    case f_offset_viewport_org:
+    case f_scale_viewport_ext: break;
     case f_offset_window_org:
       dc.window_org.x += r.p(1);
       dc.window_org.y += r.p(0);
       update_transform(pb);
       break;
-    case f_offset_viewport_org:
-      dc.viewport_org.x += r.p(1);
-      dc.viewport_org.y += r.p(0);
-      update_transform(pb);
-      break;
-    case f_scale_window_ext:
-    case f_scale_viewport_ext: {
-      Point& ext = r.function == f_scale_window_ext ? dc.window_ext : dc.viewport_ext;
+    case f_scale_window_ext: {
+      Point& ext = dc.window_ext;
       if (r.p(0) != 0 && r.p(1) != 0 && r.p(2) != 0 && r.p(3) != 0) {
         ext.x = ext.x * r.p(3) / r.p(2);
         ext.y = ext.y * r.p(1) / r.p(0);
