@@ -42,8 +42,9 @@ void write_body_begin(Conversion& cv) {
     write_tag(cv.output, tag_body_begin);
     return;
   }
-  write_tag(cv.output, tag_body_begin_font, {mapped_text(cv.output, name.c_str()).c_str(), font->generic,
-                                  twips_to_points(size * 10).c_str()});
+  write_tag(cv.output, tag_body_begin_font, {mapped_text(cv.output, name.c_str()).c_str(),
+                                             font_fallbacks(cv, name, font->generic).c_str(),
+                                             twips_to_points(size * 10).c_str()});
 }
 
 void document_defaults_reset(Conversion& cv) {

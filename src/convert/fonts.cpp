@@ -297,6 +297,18 @@ void select_font_code_page(Conversion& cv, const FontEntry& font) {
   }
 }
 
+}  // namespace
+
+std::string font_fallbacks(Conversion& cv, const std::string& name, const char* generic) {
+  if (!tag_is_set(cv.output, tag_font_compatible)) return generic;
+  std::string text;
+  for (const char* const* face = metric_compatible_fonts(name); *face != nullptr; ++face)
+    text += tag_text(cv.output, tag_font_compatible, {*face});
+  return text + generic;
+}
+
+namespace {
+
 FontScope& current_font_scope(Conversion& cv) {
   auto& st = S(cv);
   if (st.font_scopes.empty()) st.font_scopes.emplace_back();
@@ -309,7 +321,7 @@ std::string font_attribute(Conversion& cv, const std::string& name, const char* 
   if (!tag_is_set(cv.output, tag_font_family_begin)) return name;
   std::string text = name;
   text += font_family_separator;
-  text += generic;
+  text += font_fallbacks(cv, name, generic);
   return text;
 }
 

@@ -21,6 +21,9 @@ const FontEntry* body_font(Conversion& cv, std::string* shown_name);
 // The font of that number is the body's (written on the body, so that text in it needs
 // no font of its own) and no other font is in effect.
 bool is_body_font(Conversion& cv, std::int32_t number);
+// What follows a font's name in the personality's font list: the free faces with its
+// metrics (font_compatible, when set), then its generic family.
+std::string font_fallbacks(Conversion& cv, const std::string& name, const char* generic);
 // The font of that number (nullptr when the table has none).
 const FontEntry* find_font(Conversion& cv, std::int32_t number);
 

@@ -297,7 +297,8 @@ TEST(ShippedPersonalities, LoadCleanlyWithTheirKeyTags) {
           tag == tag_layout_line_at_least || tag == tag_layout_line_multiple ||
           tag == tag_layout_background || tag == tag_layout_foreground ||
           tag == tag_layout_font_size || tag == tag_section_columns_begin ||
-          tag == tag_empty_paragraph || tag == tag_paragraph_layout_start)
+          tag == tag_empty_paragraph || tag == tag_paragraph_layout_start ||
+          tag == tag_font_compatible)
         arguments = 1;
       if (tag == tag_heading_begin || tag == tag_numericlist_begin ||
           tag == tag_font_family_begin || tag == tag_paragraph_layout_begin ||
