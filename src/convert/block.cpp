@@ -38,6 +38,7 @@ struct Destination {
   BlockId block_mark = 0;
   BlockId lists_mark = 0;
   std::int32_t item_indent = 0;  // the left indent of the last list item (twips)
+  bool furniture = false;  // a page header or footer, which has tables of its own
 };
 
 struct GroupFrame {
@@ -335,10 +336,11 @@ bool structure_note_may_begin(Conversion& cv) { return !S(cv).frames.empty() && 
 
 namespace {
 
-void begin_own_destination(Conversion& cv) {
+void begin_own_destination(Conversion& cv, bool furniture) {
   auto& st = S(cv);
   st.frames.back().note_destination = true;
   Destination note;
+  note.furniture = furniture;
   note.between = st.vocabulary.paragraphs;
   note.attr_base = attr_set_visible_base(cv, attr_current_stack_start(cv));
   st.destinations.push_back(note);
@@ -350,7 +352,7 @@ bool structure_furniture_begins(Conversion& cv) {
   auto& st = S(cv);
   if (st.frames.empty() || st.frames.back().note || st.frames.back().furniture) return false;
   st.frames.back().furniture = true;
-  begin_own_destination(cv);
+  begin_own_destination(cv, true);
   paragraph_reset(cv);
   return true;
 }
@@ -366,7 +368,7 @@ bool structure_note_begins(Conversion& cv, bool own_destination) {
   if (!structure_note_may_begin(cv)) return false;
   S(cv).frames.back().note = true;
   if (!own_destination) return true;
-  begin_own_destination(cv);
+  begin_own_destination(cv, false);
   return true;
 }
 
@@ -408,5 +410,10 @@ MIVRA_HANDLER(handle_list_marker_text) {
 }
 
 bool structure_in_note(Conversion& cv) { return S(cv).destinations.size() > 1; }
+
+bool structure_follows_tables(Conversion& cv) {
+  const auto& d = S(cv).destinations;
+  return d.size() == 1 || d.back().furniture;
+}
 
 FileState* make_state_block() { return new BlockState(); }

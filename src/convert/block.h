@@ -75,6 +75,9 @@ bool structure_furniture_begins(Conversion& cv);
 // The group being walked holds a shape (shape_ends when the group ends). False when it
 // holds one already.
 bool structure_shape_begins(Conversion& cv);
-// The walk is in a note written apart from the text around it (its tables are not
-// followed: their cells stay text of the note).
+// The walk is in a note, page header or footer written apart from the text around it
+// (a note's tables are not followed: their cells stay text of the note).
 bool structure_in_note(Conversion& cv);
+// Table paragraphs, cells and rows make tables here: in the main text, or in a page
+// header or footer (but not in a note, nor in a note in a header).
+bool structure_follows_tables(Conversion& cv);

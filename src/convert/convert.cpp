@@ -181,7 +181,7 @@ std::int32_t table_depth_word(const char* n, std::int32_t depth) {
 // the nested table the paragraph stands in. A cell end in a paragraph that is not marked
 // as a table paragraph makes it one.
 bool table_end_word(Conversion& cv, GroupWalk& walk, const char* n) {
-  if (structure_in_note(cv)) {
+  if (!structure_follows_tables(cv)) {
     return is_exactly(n, "cell") || is_exactly(n, "nestcell") || is_exactly(n, "row") ||
            is_exactly(n, "nestrow");
   }
@@ -277,6 +277,11 @@ bool walk_own_word(Conversion& cv, GroupWalk& walk, const char* n) {
         return true;
       }
       return table_end_word(cv, walk, n);
+    case 't':
+      // A row definition makes the text after it a table paragraph, as word processors
+      // read it, also without \intbl (until \pard).
+      if (walk.table_depth == 0 && !walk.nested_table_props && is_exactly(n, "trowd")) walk.table_depth = 1;
+      return false;
     case 'c':
     case 'r':
       return table_end_word(cv, walk, n);
@@ -443,7 +448,7 @@ std::int32_t walk_current_unicode_skip_count(Conversion& cv) {
 void walk_settle_table_structure(Conversion& cv) {
   auto& st = S(cv);
   walk_start_body(cv);
-  if (st.active_walks == nullptr || st.active_walks->empty() || structure_in_note(cv)) return;
+  if (st.active_walks == nullptr || st.active_walks->empty() || !structure_follows_tables(cv)) return;
   walk_settle_page(cv);
   settle_tables(cv, st.active_walks->back().table_depth);
 }

@@ -13,7 +13,6 @@
 #include "charset/converter.h"
 #include "convert/field_instruction.h"
 #include "convert/handlers.h"
-#include "convert/page_furniture.h"
 #include "convert/link.h"
 #include "support/diag.h"
 #include "convert/options.h"
@@ -133,11 +132,16 @@ MIVRA_HANDLER(handle_field) {
     write_symbol_field(cv, tokens);
     return HandlerResult::skip_rest;
   }
-  // A page number or count in a page header or footer has no value in an output without
-  // pages: the field writes nothing.
-  if (page_furniture_open(cv) &&
-      (kind == "PAGE" || kind == "NUMPAGES" || kind == "SECTIONPAGES" || kind == "PAGEREF"))
+  // A page number or count: an output with pages counts them itself (page_number_field,
+  // page_count_field); another shows the result the document stored, if any.
+  const Tag page_tag = kind == "PAGE" ? tag_page_number_field
+                       : kind == "NUMPAGES" || kind == "SECTIONPAGES" ? tag_page_count_field
+                                                                       : tag_count;
+  if (page_tag != tag_count && tag_is_set(cv.output, page_tag)) {
+    begin_content(cv);
+    write_tag(cv.output, page_tag);
     return HandlerResult::skip_rest;
+  }
   if (kind == "HYPERLINK") {
     std::string target = hyperlink_target(tokens);
     if (!target.empty()) request_link(cv, target);

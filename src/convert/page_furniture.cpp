@@ -11,6 +11,7 @@
 #include "convert/blocks.h"
 #include "convert/block.h"
 #include "convert/handlers.h"
+#include "convert/table_def.h"
 #include "personality/output.h"
 #include "reader/word.h"
 
@@ -85,12 +86,17 @@ void page_furniture_ends(Conversion& cv) {
   // What the header began ends in its own text.
   suspend_attributes(cv);
   close_block(cv, st.furniture.mark);
+  restore_row_definitions(cv);
   cv.state.furniture_open = false;
   out_divert(cv.output, st.furniture.diverted_from);
   st.furniture.diverted_from = nullptr;
 }
 
 bool page_furniture_open(Conversion& cv) { return cv.state.furniture_open; }
+
+std::uint64_t page_furniture_block(Conversion& cv) {
+  return cv.state.furniture_open && block_is_open(cv, S(cv).furniture.mark) ? S(cv).furniture.mark : 0;
+}
 
 void page_header_flush(Conversion& cv) {
   auto& st = S(cv);
@@ -130,6 +136,7 @@ MIVRA_HANDLER(handle_header_footer) {
   std::string& text = S(cv).furniture.held[kind];
   text.clear();  // a second one of a kind replaces the first
   cv.state.furniture_open = true;
+  save_row_definitions(cv);  // the header's rows define no row of the text
   S(cv).furniture.diverted_from = out_divert(cv.output, &text);
   S(cv).furniture.mark = open_block(cv, tag_count, tag_count);  // writes nothing: a mark
   return HandlerResult::go_on;

@@ -10,10 +10,15 @@
 
 struct Conversion;
 
+#include <cstdint>
+
 // The header group has ended: the output goes back where it went.
 void page_furniture_ends(Conversion& cv);
 // The walk is converting a header or footer.
 bool page_furniture_open(Conversion& cv);
+// The block that holds the header or footer being converted (0 when none is): its tables
+// stand in it, and are set as boxes of the page's furniture rather than tables of pages.
+std::uint64_t page_furniture_block(Conversion& cv);
 // Before the body's first text: writes the header (and the footer with it), once.
 void page_header_flush(Conversion& cv);
 // At the end of the body: writes the footer, once.

@@ -15,6 +15,7 @@
 #include "convert/walk.h"
 #include "convert/block.h"
 #include "convert/handlers.h"
+#include "convert/page_furniture.h"
 #include "convert/section.h"
 #include "convert/table_def.h"
 #include "convert/table_grid.h"
@@ -63,7 +64,8 @@ void captured_table_ended(Conversion& cv, BlockId id) {
   std::unique_ptr<TableLevel::Capture> c = std::move(level->capture);
   std::string* current = out_divert(cv.output, c->previous);
   markdown_table_row(cv.output.md, c->nested);
-  write_grid_tables(cv, c->text, c->rows, c->nested);
+  write_grid_tables(cv, c->text, c->rows,
+                    c->nested ? TablePlace::cell : c->boxed ? TablePlace::box : TablePlace::text);
   // Output taken elsewhere in between (and not given back) goes back there.
   if (current != &c->text) out_divert(cv.output, current);
 }
@@ -77,6 +79,7 @@ void open_table(Conversion& cv, std::size_t depth) {
   }
   auto capture = std::make_unique<TableLevel::Capture>();
   capture->nested = depth > 0;
+  capture->boxed = page_furniture_open(cv);
   capture->previous = out_divert(cv.output, &capture->text);
   markdown_table_row(cv.output.md, true);  // the cells' text: a | in it would end a pipe-table cell
   st.levels.push_back({open_silent_block(cv, captured_table_ended), 0, 0, 0, 0, std::move(capture)});
@@ -96,7 +99,13 @@ void open_cell(Conversion& cv, TableLevel& level) {
   level.capture->cell_begin = captured_size(cv, *level.capture);
 }
 
-// Forgets the levels whose table some enclosing block has ended.
+// The block a top-level table stands in: the page header or footer being converted, else
+// the section's columns (or none).
+BlockId table_base_block(Conversion& cv) {
+  BlockId furniture = page_furniture_block(cv);
+  return furniture != 0 ? furniture : section_block(cv);
+}
+
 
 // Ends the tables nested deeper than depth.
 void close_levels_deeper_than(Conversion& cv, std::size_t depth) {
@@ -129,7 +138,7 @@ void settle_tables(Conversion& cv, int depth) {
       // a paragraph's block.
       structure_close(cv);
       if (i == 0) settle_page(cv);  // the page header, the section's break and columns first
-      close_blocks_inside(cv, i == 0 ? section_block(cv) : st.levels[i - 1].cell);
+      close_blocks_inside(cv, i == 0 ? table_base_block(cv) : st.levels[i - 1].cell);
       start_body(cv);
       open_table(cv, i);
     }

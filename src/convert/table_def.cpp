@@ -20,10 +20,15 @@ struct LevelDefs {
   bool changed = true;                     // since the snapshot
 };
 
-struct TableDefState : FileState {
-  static constexpr StateSlot slot = StateSlot::table_def;
+struct Definitions {
   LevelDefs levels[max_levels];
   int border_level = -1;  // the level of levels[].border
+};
+
+struct TableDefState : FileState, Definitions {
+  static constexpr StateSlot slot = StateSlot::table_def;
+  Definitions saved;
+  bool has_saved = false;
 };
 
 TableDefState& S(Conversion& cv) { return state_of<TableDefState>(cv); }
@@ -228,8 +233,36 @@ std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth) {
 
 void reset_row_definitions(Conversion& cv) {
   auto& st = S(cv);
-  for (LevelDefs& level : st.levels) level = LevelDefs{};
-  st.border_level = -1;
+  static_cast<Definitions&>(st) = Definitions{};
+  st.saved = Definitions{};
+  st.has_saved = false;
+}
+
+namespace {
+
+// The border pointers point into the record they were set in: a copy describes no border.
+void forget_borders(Definitions& d) {
+  for (LevelDefs& level : d.levels) level.border = nullptr;
+  d.border_level = -1;
+}
+
+}  // namespace
+
+void save_row_definitions(Conversion& cv) {
+  auto& st = S(cv);
+  st.saved = static_cast<Definitions&>(st);
+  forget_borders(st.saved);
+  st.has_saved = true;
+  static_cast<Definitions&>(st) = Definitions{};
+}
+
+void restore_row_definitions(Conversion& cv) {
+  auto& st = S(cv);
+  if (!st.has_saved) return;
+  static_cast<Definitions&>(st) = st.saved;
+  forget_borders(st);
+  st.saved = Definitions{};
+  st.has_saved = false;
 }
 
 bool row_definition_word(Conversion& cv, const char* name, bool has_param, std::int32_t param, int depth,

@@ -51,6 +51,10 @@ struct RowDef {
 // A shared copy: rows that end with the same definition share one.
 std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth);
 void reset_row_definitions(Conversion& cv);
+// Keeps the definitions in effect and starts afresh (a page header's tables); restore
+// puts the kept ones back. One is kept at a time: a second save replaces the first.
+void save_row_definitions(Conversion& cv);
+void restore_row_definitions(Conversion& cv);
 
 // A control word of a row definition, with its parameter; false when it is none.
 // depth: the nesting level of the table paragraphs around it; in_nested_props: inside

@@ -26,6 +26,7 @@ struct TableLevel {
     CapturedRow row;                  // the row being captured
     std::size_t cell_begin = 0;
     bool nested = false;
+    bool boxed = false;  // in a page header or footer
   };
   std::unique_ptr<Capture> capture;  // null: written as it comes
 };

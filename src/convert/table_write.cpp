@@ -286,7 +286,9 @@ std::string table_css(const GridTable& t, const RowDef* def, double total) {
   return css;
 }
 
-void write_table(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, const GridTable& t, bool nested) {
+void write_table(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, const GridTable& t,
+                 TablePlace place) {
+  const bool nested = place == TablePlace::cell;
   Layout l{&text, &rows, &t, {}, {}, {}};
   if (tag_is_set(cv.output, tag_table_layout_vrule)) l.vrule = cv.personality->tags[tag_table_layout_vrule];
   std::size_t columns = t.bounds.size();
@@ -303,7 +305,7 @@ void write_table(Conversion& cv, const std::string& text, const std::vector<Capt
     l.percents[c] = 100.0 * width / total;
   }
   const RowDef* def = t.rows.empty() ? nullptr : rows[static_cast<std::size_t>(t.rows.front().row)].def.get();
-  bool nested_tags = nested && tag_is_set(cv.output, tag_table_layout_nested_begin);
+  bool nested_tags = place != TablePlace::text && tag_is_set(cv.output, tag_table_layout_nested_begin);
   std::vector<std::string> args{table_css(t, def, total), number(static_cast<long long>(columns)),
                                 format("%.1f", total / 20.0), format("%.4f", total / scale)};
   write_tag_numbered(cv.output, nested_tags ? tag_table_layout_nested_begin : tag_table_layout_begin, args);
@@ -327,9 +329,10 @@ void reset_grid_tables(Conversion& cv) { S(cv).tables_written = false; }
 
 bool table_layout_wanted(Conversion& cv) { return tag_is_set(cv.output, tag_table_layout_cell_begin); }
 
-void write_grid_tables(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows, bool nested) {
+void write_grid_tables(Conversion& cv, const std::string& text, const std::vector<CapturedRow>& rows,
+                       TablePlace place) {
   auto& st = S(cv);
-  if (nested && tag_is_set(cv.output, tag_table_rule_cell) && !tag_is_set(cv.output, tag_table_layout_nested_begin)) {
+  if (place == TablePlace::cell && tag_is_set(cv.output, tag_table_rule_cell) && !tag_is_set(cv.output, tag_table_layout_nested_begin)) {
     // A pipe table's cell stands on its row's line: a table nested in it gives its
     // cells' text one after another.
     for (const CapturedRow& row : rows)
@@ -339,7 +342,7 @@ void write_grid_tables(Conversion& cv, const std::string& text, const std::vecto
   }
   std::vector<GridTable> tables = build_grid(rows);
   st.tables_written = st.tables_written || !tables.empty();
-  for (const GridTable& t : tables) write_table(cv, text, rows, t, nested);
+  for (const GridTable& t : tables) write_table(cv, text, rows, t, place);
 }
 
 FileState* make_state_table_write() { return new TableWriteState(); }
