@@ -28,20 +28,20 @@ struct ColorState : FileState {
 ColorState& S(Conversion& cv) { return state_of<ColorState>(cv); }
 
 // Leading decimal number (optional sign, digits), saturating at the int range.
-long parse_component(const char* text) {
+std::int64_t parse_component(const char* text) {
   bool negative = false;
   if (*text == '-' || *text == '+') negative = (*text++ == '-');
-  long value = 0;
+  std::int64_t value = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     value = value * 10 + (*text - '0');
-    if (value > INT_MAX) value = static_cast<long>(INT_MAX) + 1;
+    if (value > INT_MAX) value = std::int64_t{INT_MAX} + 1;
   }
   if (negative) return -value;
   return value > INT_MAX ? INT_MAX : value;
 }
 
 // A 16-bit component keeps its high byte; negative values keep their low 8 bits.
-std::uint8_t reduce_component(long value) {
+std::uint8_t reduce_component(std::int64_t value) {
   while (value > 255) value >>= 8;
   return static_cast<std::uint8_t>(value & 0xFF);
 }

@@ -238,7 +238,7 @@ void write_row(Conversion& cv, const Layout& l, std::size_t index, std::vector<C
     std::vector<ColumnEdge> here(static_cast<std::size_t>(columns));
     for (std::size_t k = 0; k < row.cells.size(); ++k) {
       const PlacedCell& cell = row.cells[k];
-      std::int64_t owner = cell.kind == PlacedKind::filler ? -1 : static_cast<std::int64_t>((index << 32) | k);
+      std::int64_t owner = cell.kind == PlacedKind::filler ? -1 : static_cast<std::int64_t>((std::uint64_t{index} << 32) | k);
       for (std::int32_t c = cell.column; c < cell.column + cell.span && c < columns; ++c) {
         ColumnEdge& e = here[static_cast<std::size_t>(c)];
         e.owner = owner;

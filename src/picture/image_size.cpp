@@ -18,7 +18,7 @@ std::uint32_t little_endian(const unsigned char* p, int size) {
   return value;
 }
 
-bool set(PixelSize& size, long width, long height) {
+bool set(PixelSize& size, std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0) return false;
   size.width = width;
   size.height = height;
@@ -67,7 +67,7 @@ bool image_pixel_size(std::FILE* file, PixelSize& size) {
     std::uint32_t info = little_endian(head + 14, 4);
     if (info == 12) return set(size, little_endian(head + 18, 2), little_endian(head + 20, 2));
     auto height = static_cast<std::int32_t>(little_endian(head + 22, 4));
-    long rows = height < 0 ? -static_cast<long>(height) : height;
+    std::int64_t rows = height < 0 ? -std::int64_t{height} : height;
     return set(size, static_cast<std::int32_t>(little_endian(head + 18, 4)), rows);
   }
   if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return jpeg_size(file, size);

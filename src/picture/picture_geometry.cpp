@@ -11,7 +11,7 @@ constexpr double kTwipsPerHundredthMm = 1440.0 / 2540.0;
 constexpr double kMostPixels = 1e6;  // a bound that keeps every figure in range
 
 // The natural size of one side in twips; 0 when nothing gives it.
-double natural_twips(std::int32_t goal, std::int32_t words, bool metafile, long file_pixels) {
+double natural_twips(std::int32_t goal, std::int32_t words, bool metafile, std::int64_t file_pixels) {
   if (goal > 0) return goal;
   if (words > 0) return words * (metafile ? kTwipsPerHundredthMm : kTwipsPerPixel);
   if (file_pixels > 0) return static_cast<double>(file_pixels) * kTwipsPerPixel;
@@ -26,8 +26,8 @@ long pixels(double twips) {
 
 }  // namespace
 
-bool picture_display_box(const PictureGeometry& g, bool metafile, long file_width,
-                         long file_height, DisplayBox& box) {
+bool picture_display_box(const PictureGeometry& g, bool metafile, std::int64_t file_width,
+                         std::int64_t file_height, DisplayBox& box) {
   box = {};
   const double width = natural_twips(g.goal_width, g.width, metafile, file_width);
   const double height = natural_twips(g.goal_height, g.height, metafile, file_height);

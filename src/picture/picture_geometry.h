@@ -32,5 +32,5 @@ struct DisplayBox {
 // The displayed box, or false when neither the words nor the file give a size. metafile
 // says that \picw and \pich are 0.01 mm; file_width and file_height are the file's own
 // pixel size (0: unknown), used when no size word is given.
-bool picture_display_box(const PictureGeometry& geometry, bool metafile, long file_width,
-                         long file_height, DisplayBox& box);
+bool picture_display_box(const PictureGeometry& geometry, bool metafile, std::int64_t file_width,
+                         std::int64_t file_height, DisplayBox& box);

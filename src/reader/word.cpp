@@ -50,7 +50,7 @@ constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
 static_assert(sizeof(Word) == 12, "a word node is three 32-bit fields");
 constexpr std::uint32_t kNodesPerBlock = kBlockBytes / sizeof(Word);
 // The most blocks whose node numbers fit in 32 bits.
-constexpr std::size_t kMaxBlocks = (std::size_t{1} << 32) / kNodesPerBlock;
+constexpr std::uint64_t kMaxBlocks = (std::uint64_t{1} << 32) / kNodesPerBlock;
 
 struct NodePool {
   std::vector<Word*> blocks;
