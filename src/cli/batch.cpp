@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cli/output_file.h"
@@ -222,7 +223,12 @@ int convert_batch(const BatchJob& job) {
   unsigned threads = job.threads != 0 ? job.threads : std::max(1u, std::thread::hardware_concurrency());
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(1, job.inputs.size())));
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(shared));
+  try {
+    for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work, std::ref(shared));
+  } catch (const std::system_error&) {
+    // No more threads (a limit of the system, or a build without them): the threads
+    // started, and this one, take the documents between them.
+  }
   work(shared);
   for (std::thread& t : pool) t.join();
   if (shared.progress) std::fputc('\n', stderr);

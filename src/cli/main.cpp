@@ -287,7 +287,11 @@ int main(int argc, char** argv) {
     end_run(1);
   }
   if (options & MIVRA_OPT_DEBUG) {
+#ifdef __EMSCRIPTEN__
+    struct mallinfo usage = mallinfo();  // the WebAssembly C library has no mallinfo2
+#else
     struct mallinfo2 usage = mallinfo2();
+#endif
     std::fprintf(stderr, "Total memory allocated %ld bytes.\n",
                  static_cast<long>(usage.uordblks + usage.hblkhd));
   }
