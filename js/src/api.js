@@ -271,7 +271,7 @@ function indexOfBytes(haystack, needle, from) {
 }
 
 function notRtfMessage(text, name) {
-  const label = name ?? "standard input";
+  const label = name ?? "the document";
   return text === `Warning: ${label} does not begin with {\\rtf; it may not be an RTF document`;
 }
 

@@ -62,7 +62,7 @@ test("a document cut short converts, with the program's warning", () => {
   const warnings = [];
   const output = convert(String.raw`{\rtf1 Hello {\b world`, { to: "text", onWarning: (text) => warnings.push(text) });
   assert.equal(output, "Hello world\n");
-  assert.deepEqual(warnings, ["Warning: standard input ends inside 2 open groups; it may be truncated"]);
+  assert.deepEqual(warnings, ["Warning: the document ends inside 2 open groups; it may be truncated"]);
 });
 
 test("the document's name is the html title's fallback, as the program takes it from a file", { skip: noProgram }, () => {

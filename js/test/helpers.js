@@ -28,6 +28,8 @@ export function documents() {
 }
 
 // The native program on standard input, in a folder of its own (where it writes pictures).
+// Its messages name standard input "the document", as the library names a document given
+// in memory without a name.
 export function runProgram(args, input, cwd) {
   const folder = cwd ?? fs.mkdtempSync(path.join(fs.realpathSync(process.env.TMPDIR ?? "/tmp"), "mivra-native-"));
   const env = { ...process.env };
@@ -35,7 +37,8 @@ export function runProgram(args, input, cwd) {
   delete env.DJDIR;
   const run = spawnSync(program, args, { input, cwd: folder, env, maxBuffer: 1 << 30 });
   if (run.error) throw run.error;
-  const messages = run.stderr.toString("utf8").split("\n").filter((line) => line !== "");
+  const messages = run.stderr.toString("utf8").split("\n").filter((line) => line !== "")
+    .map((line) => line.replace(/^Warning: standard input /, "Warning: the document "));
   if (cwd === undefined) fs.rmSync(folder, { recursive: true, force: true });
   return { status: run.status, stdout: run.stdout, messages };
 }
