@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { test } from "node:test";
 
@@ -121,4 +122,26 @@ test("the inputs of the case files, with their personalities and options", { ski
   }
   t.diagnostic(`${compared} cases compared`);
   assert.ok(compared > 200, `only ${compared} cases compared`);
+});
+
+test("with pictures: the same links, and the same picture files, metafiles drawn as SVG", { skip: noProgram }, () => {
+  let metafiles = 0;
+  for (const file of documents()) {
+    const bytes = fs.readFileSync(file);
+    // latex makes PDFs of the SVGs with rsvg-convert, a program WebAssembly cannot start.
+    for (const to of personalities.filter((p) => p !== "latex")) {
+      const folder = fs.mkdtempSync(path.join(os.tmpdir(), "mivra-documents-"));
+      const native = runProgram([`--${to}`], bytes, folder);
+      const written = Object.fromEntries(fs.readdirSync(folder).sort().map((n) => [n, fs.readFileSync(path.join(folder, n))]));
+      fs.rmSync(folder, { recursive: true });
+      const received = {};
+      const output = convertBytes(bytes, { to, pictures: (name, type, data) => (received[name] = Buffer.from(data)) });
+      const where = `${path.basename(file)} --${to}`;
+      assert.ok(Buffer.from(output).equals(native.stdout), `${where}: the outputs differ`);
+      assert.deepEqual(Object.keys(received), Object.keys(written), `${where}: other pictures`);
+      for (const name of Object.keys(written)) assert.ok(received[name].equals(written[name]), `${where}: ${name} differs`);
+      metafiles += Object.keys(written).filter((n) => n.endsWith(".svg")).length;
+    }
+  }
+  assert.ok(metafiles > 0, "no metafile was drawn");
 });

@@ -129,6 +129,11 @@ bool run_program_isolated(const char* const* argv, const IsolationLimits& limits
 }
 
 std::string find_program(const char* name) {
+#ifdef __EMSCRIPTEN__
+  // WebAssembly starts no other programs: whatever the machine has, none is there to run.
+  (void)name;
+  return {};
+#endif
   if (std::strchr(name, '/') != nullptr) return access(name, X_OK) == 0 ? name : "";
   const char* path = std::getenv("PATH");
   if (path == nullptr) return {};
