@@ -229,6 +229,17 @@ def cases():
     yield Case("nested groups, convert",
                lambda: b"{" * deep + b"\\rtf1 x" + b"}" * deep,
                stdout=shape(rb"\[x\]"))
+    # Past 10,000 levels braces are read as no group, each with its closing brace: what
+    # a deeper group holds stays inside the group around it, and costs no memory a level.
+    yield Case("20 MB of open braces",
+               lambda: b"{" * (20 * million),
+               stdout=re.compile(rb"\A<doc>" + BANNER + rb"<body></body></doc>\Z"),
+               stderr=re.compile(rb"nests groups deeper than 10000 levels; the 19990000 groups deeper "
+                                 rb"than that are read as part of the group around them\n"))
+    yield Case("bold 12,000 groups deep ends with its group",
+               lambda: b"{\\rtf1 " + b"{" * 12_000 + b"\\b x" + b"}" * 12_000 + b" y}",
+               stdout=shape(rb"<b>\[x\]</b>\[ \]\[y\]"),
+               stderr=re.compile(rb"\AWarning: input\.rtf nests groups deeper than 10000 levels; the 2001 groups"))
     yield Case("nested groups, dump",
                lambda: b"{" * 3000 + b"x" + b"}" * 3000,
                args=["--dump"], exact=lambda: nested_dump(3000, b"x"))

@@ -27,6 +27,7 @@ void convert_whole_document(Conversion& cv, std::FILE* input, const char* name, 
   if (label == nullptr) label = name != nullptr ? name : "the document";
   check_input_read(input, name, label);
   check_document_start(cv, root, label);
+  check_document_depth(cv, label);
   check_document_end(cv, label);
   if (cv.opt.dump) {
     // A document without any word lists as an empty top-level list.

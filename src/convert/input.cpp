@@ -73,6 +73,14 @@ void check_document_end(Conversion& cv, const char* label) {
   report_warning(cv.messages, message.c_str());
 }
 
+void check_document_depth(Conversion& cv, const char* label) {
+  if (cv.reader.groups_past_depth == 0) return;
+  std::string message = std::string(label) + " nests groups deeper than " + std::to_string(max_group_depth) +
+                        " levels; the " + std::to_string(cv.reader.groups_past_depth) +
+                        " groups deeper than that are read as part of the group around them";
+  report_warning(cv.messages, message.c_str());
+}
+
 void check_input_read(std::FILE* input, const char* name, const char* label) {
   if (!std::ferror(input)) return;
   int error = errno;

@@ -18,5 +18,7 @@ void check_input_read(std::FILE* input, const char* name, const char* label);
 // Warns when the document read does not begin with "{\rtf"; the run goes on. label names
 // the document in the warning.
 void check_document_start(Conversion& cv, const Word* root, const char* label);
+// Warns once when the document nests groups deeper than the reader keeps.
+void check_document_depth(Conversion& cv, const char* label);
 // Warns once when the document ended inside open groups (it may be cut short).
 void check_document_end(Conversion& cv, const char* label);

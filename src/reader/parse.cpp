@@ -288,8 +288,9 @@ void append(OpenList& list, Word* w) {
 
 }  // namespace
 
-// Reads the whole document. Groups are kept on an explicit stack, so nesting depth is
-// limited only by memory; end of input closes every open group.
+// Reads the whole document. Groups are kept on an explicit stack; braces that would nest
+// deeper than max_group_depth are read as no group at all, each with its closing brace,
+// so that nesting costs nothing past the limit. End of input closes every open group.
 Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher, ReadPruning pruning) {
   REQUIRE_PARAM(stream, "parse");
   const ReadWatcher none;
@@ -297,10 +298,15 @@ Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher, 
   const bool prune = pruning == ReadPruning::drop_repeats;
   std::vector<OpenList> open{{nullptr, nullptr, nullptr, {}}};
   std::string text;
+  std::size_t ignored_open = 0;  // braces past the depth limit still open
   for (;;) {
     int c = next_control_or_text(rd, stream);
     if (c == -1) break;
     if (c == '}') {
+      if (ignored_open > 0) {
+        --ignored_open;
+        continue;
+      }
       if (open.size() == 1) break;  // an unmatched brace ends the document
       OpenList done = open.back();
       open.pop_back();
@@ -309,6 +315,11 @@ Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher, 
       continue;
     }
     if (c == '{') {
+      if (open.size() > max_group_depth) {
+        ++ignored_open;
+        ++rd.groups_past_depth;
+        continue;
+      }
       Word* group = word_create(rd.words, nullptr);
       append(open.back(), group);
       open.push_back({group, nullptr, nullptr, {}});
@@ -330,7 +341,7 @@ Word* read_word_tree(Reader& rd, std::FILE* stream, const ReadWatcher* watcher, 
       if (!text.empty()) append(open.back(), word_create_raw(rd.words, text.data(), text.size()));
     }
   }
-  rd.groups_open_at_end = open.size() - 1;
+  rd.groups_open_at_end = open.size() - 1 + ignored_open;
   while (open.size() > 1) {
     open.back().group->child = open.back().first;
     open.pop_back();

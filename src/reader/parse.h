@@ -30,7 +30,14 @@ struct Reader {
   int line = 0;  // the input line reached, for error messages
   // The groups that the end of the input closed (0 for a document whose braces balance).
   std::size_t groups_open_at_end = 0;
+  // The groups nested deeper than max_group_depth, read as part of the group around them.
+  std::size_t groups_past_depth = 0;
 };
+
+// The deepest nesting of groups the reader keeps: far beyond any real document (whose
+// groups nest a few dozen deep), and small enough that the state of every level of a
+// conversion costs a few megabytes at most.
+constexpr std::size_t max_group_depth = 10000;
 
 int rtf_getc(Reader& rd, std::FILE* stream);
 void rtf_ungetc(Reader& rd, int c);
