@@ -145,7 +145,8 @@ TEST(Tokenizer, SurvivesDeepNestingAndHugeWords) {
     ++levels;
     w = w->child;
   }
-  EXPECT_EQ(levels, depth);
+  // Braces past the depth limit are read as no group: the text is in the deepest one kept.
+  EXPECT_EQ(levels, max_group_depth);
   ASSERT_NE(w, nullptr);
   EXPECT_STREQ(word_text(w), "x");
   EXPECT_EQ(prune_word_tree(*store, root), root);
