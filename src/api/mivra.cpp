@@ -46,7 +46,11 @@ struct mivra_converter {
   std::string document_name;
   bool feeding = false;
   std::string fed;
-  std::string kept;
+  // The output kept for mivra_take_output, in a block of the C allocator that is handed
+  // over as it is (no copy of a large output at the end).
+  char* kept = nullptr;
+  std::size_t kept_size = 0;
+  std::size_t kept_capacity = 0;
   bool has_kept = false;
   int status = MIVRA_OK;
   std::string message;
@@ -151,7 +155,18 @@ int change_personality(mivra_converter* cv, const char* function, bool missing, 
 
 int keep_output(void* user, const char* bytes, std::size_t length) {
   auto* cv = static_cast<mivra_converter*>(user);
-  cv->kept.append(bytes, length);
+  if (length == 0) return 0;
+  if (length > cv->kept_capacity - cv->kept_size) {
+    // Room for the bytes and the final zero byte, growing by half again at least.
+    std::size_t need = cv->kept_size + length + 1;
+    std::size_t capacity = std::max({need, cv->kept_capacity + cv->kept_capacity / 2, std::size_t{4096}});
+    char* grown = static_cast<char*>(std::realloc(cv->kept, capacity));
+    if (grown == nullptr) throw std::bad_alloc();
+    cv->kept = grown;
+    cv->kept_capacity = capacity - 1;
+  }
+  std::memcpy(cv->kept + cv->kept_size, bytes, length);
+  cv->kept_size += length;
   return 0;
 }
 
@@ -188,7 +203,9 @@ Options options_of(const mivra_converter* cv) {
 }
 
 void drop_kept_output(mivra_converter* cv) {
-  std::string().swap(cv->kept);
+  std::free(cv->kept);
+  cv->kept = nullptr;
+  cv->kept_size = cv->kept_capacity = 0;
   cv->has_kept = false;
 }
 
@@ -297,6 +314,7 @@ void mivra_free(mivra_converter* cv) {
   if (cv == nullptr) return;
   // Freed from its own callback, the converter would be gone when the callback returns.
   if (refused_in_callback(cv, "mivra_free")) return;
+  drop_kept_output(cv);
   personality_destroy(cv->personality);
   personality_destroy(cv->fallback);
   word_store_destroy(cv->words);
@@ -486,11 +504,13 @@ int mivra_convert_stream(mivra_converter* cv, FILE* input) {
 char* mivra_take_output(mivra_converter* cv, size_t* length) {
   if (length != nullptr) *length = 0;
   if (cv == nullptr || refused_in_callback(cv, "mivra_take_output") || !cv->has_kept) return nullptr;
-  char* block = static_cast<char*>(std::malloc(cv->kept.size() + 1));
+  // The block handed over fits the output (an empty output gets a block of its own).
+  char* block = static_cast<char*>(std::realloc(cv->kept, cv->kept_size + 1));
+  if (block == nullptr) block = cv->kept;
   if (block == nullptr) return nullptr;
-  std::memcpy(block, cv->kept.data(), cv->kept.size());
-  block[cv->kept.size()] = '\0';
-  if (length != nullptr) *length = cv->kept.size();
+  block[cv->kept_size] = '\0';
+  if (length != nullptr) *length = cv->kept_size;
+  cv->kept = nullptr;
   drop_kept_output(cv);
   return block;
 }

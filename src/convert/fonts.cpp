@@ -336,6 +336,13 @@ HandlerResult push_family(Conversion& cv, const char* fonts, const char* generic
 }  // namespace
 
 void process_font_table(Conversion& cv, Word* first) {
+  // Room for a font a declaration group, made once: a table that grows doubles its
+  // entries and holds the old ones while it copies them.
+  std::size_t groups = 0;
+  for (const Word* w = first; w != nullptr; w = w->next) groups += word_text(w) == nullptr ? 1 : 0;
+  auto& st = S(cv);
+  st.font_table.reserve(st.font_table.size() + groups);
+  st.first_row_of.reserve(st.first_row_of.size() + groups);
   write_tag(cv.output, tag_fonttable_begin);
   Declaration flat;  // declarations written in the table itself, without groups
   for (const Word* w = first; w != nullptr; w = w->next) {

@@ -224,10 +224,9 @@ bool definition_word(Conversion& cv, const char* name, std::int32_t param, int d
 
 std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth) {
   LevelDefs& level = level_of(cv, depth);
-  if (level.changed || !level.snapshot) {
+  if (!level.snapshot || (level.changed && !(*level.snapshot == level.row)))
     level.snapshot = std::make_shared<const RowDef>(level.row);
-    level.changed = false;
-  }
+  level.changed = false;
   return level.snapshot;
 }
 

@@ -17,6 +17,7 @@ struct Border {
   std::int32_t width = 0;   // twips; 0: the thinnest line
   std::int32_t color = -1;  // colour table index; -1: automatic (black)
   bool set = false;         // the definition names this side
+  bool operator==(const Border&) const = default;
 };
 
 enum BorderSide : int { side_top = 0, side_left = 1, side_bottom = 2, side_right = 3 };
@@ -33,6 +34,7 @@ struct CellDef {
   std::int32_t foreground = -1;  // \clcfpat
   std::int32_t shading = 0;      // \clshdng, in hundredths of a percent
   VerticalAlign valign = VerticalAlign::top;
+  bool operator==(const CellDef&) const = default;
 };
 
 enum class RowAlign : std::uint8_t { left, center, right };
@@ -45,10 +47,12 @@ struct RowDef {
   std::int32_t width_unit = 0;  // \trftsWidth: 2 fiftieths of a percent, 3 twips
   Border sides[6];              // \trbrdrt, l, b, r, then h (between rows), v (between cells)
   std::vector<CellDef> cells;
+  bool operator==(const RowDef&) const = default;
 };
 
 // The definition rows of that nesting level (1: top level) end with.
-// A shared copy: rows that end with the same definition share one.
+// A shared copy: rows that end with the same definition share one, also when the
+// document wrote it again for each row.
 std::shared_ptr<const RowDef> row_definition(Conversion& cv, int depth);
 void reset_row_definitions(Conversion& cv);
 // Keeps the definitions in effect and starts afresh (a page header's tables); restore

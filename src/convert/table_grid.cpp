@@ -91,7 +91,7 @@ void place_row(const std::vector<CapturedRow>& rows, std::int32_t row_index, con
   std::int32_t grid_row = static_cast<std::int32_t>(table.rows.size());
   table.rows.push_back(GridRow{row_index, {}});
   std::vector<PlacedCell>& placed = table.rows.back().cells;
-  placed.reserve(b.rights.size() + 1);
+  placed.reserve(b.rights.size());
   std::vector<Origin> here(static_cast<std::size_t>(columns));
   std::int32_t column = 0;
   for (std::size_t i = 0; i < b.rights.size(); ++i) {
@@ -187,12 +187,11 @@ std::vector<GridTable> build_grid(const std::vector<CapturedRow>& rows) {
     std::size_t count = 0;
     GridTable table;
   };
+  // A row's boundaries are worked out again where it is placed rather than kept for
+  // every row of the table.
   std::vector<Span> spans;
-  std::vector<RowBounds> bounds;
-  bounds.reserve(rows.size());
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    bounds.push_back(row_bounds(rows[r]));
-    const RowBounds& b = bounds.back();
+    const RowBounds b = row_bounds(rows[r]);
     bool shared = false;
     std::vector<std::int64_t> merged;
     bool joins = !spans.empty() && b.rights.size() <= max_grid_columns &&
@@ -224,7 +223,7 @@ std::vector<GridTable> build_grid(const std::vector<CapturedRow>& rows) {
     table.rows.reserve(s.count);
     std::vector<Origin> above(table.bounds.size());
     for (std::size_t r = s.first; r < s.first + s.count; ++r)
-      place_row(rows, static_cast<std::int32_t>(r), bounds[r], table, above);
+      place_row(rows, static_cast<std::int32_t>(r), row_bounds(rows[r]), table, above);
     drop_unstarted_columns(table);
     tables.push_back(std::move(table));
   }

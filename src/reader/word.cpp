@@ -15,35 +15,49 @@
 // A HashIndex is the key character in bits 31..24 and a 24-bit serial number below.
 // Interning is a hash lookup by text; reading back goes through a table indexed by the
 // serial number, with the entries that a wrapped-around serial displaced kept aside.
+// The texts live one after another in large blocks, each after its length, so that a
+// text costs its bytes and a few more, not a block of the allocator of its own.
 
 namespace {
 
-// Open-addressing table from text to HashIndex. The hash is seeded per run so that no
-// document can be crafted to make every text land in one chain. A slot is 16 bytes: the
-// hash is not kept, but worked out again when the table grows.
+// A slot of the open-addressing table from text to entry: the entry's place in by_serial
+// (plus one; 0 is an empty slot) and the text's hash, which spares most comparisons and
+// makes growing the table cheap. The hash is seeded per run so that no document can be
+// crafted to make every text land in one chain.
 struct TextSlot {
-  const char* text = nullptr;  // nullptr: an empty slot
-  std::uint32_t length = 0;
-  HashIndex index = 0;
+  std::uint32_t place = 0;
+  std::uint32_t hash = 0;
 };
 
 // Texts this long or longer (only raw data can be) are not entered in the slots: each
 // one gets an entry of its own.
 constexpr std::size_t kLongestSlotText = UINT32_MAX;
 
+// The blocks the texts are copied into: [32-bit length][bytes][NUL], one after another in
+// blocks of kArenaBlock bytes, the last of which is being filled; a long text has a block
+// of its own.
+struct TextArena {
+  std::vector<char*> blocks;
+  std::vector<char*> long_texts;
+  char* next = nullptr;
+  std::size_t left = 0;
+};
+
+constexpr std::size_t kArenaBlock = std::size_t{64} << 10;
+
 struct StringTable {
   std::vector<TextSlot> slots = std::vector<TextSlot>(1024);
   std::size_t used = 0;
   std::uint64_t seed = 0;
-  std::vector<std::pair<HashIndex, const char*>> by_serial;
+  // The text of each serial number since the last reset (nullptr: none).
+  std::vector<const char*> by_serial;
   std::unordered_map<HashIndex, const char*> displaced;
   unsigned long bucket_counts[256] = {};
   std::uint32_t serial = 0;
   // The serial number (low 24 bits) at the last reset: by_serial starts there.
   std::uint32_t serial_base = 0;
-  // Every interned text is kept for the whole run (the table owns them): in by_serial or
-  // displaced, and after a reset here.
-  std::vector<const char*> owned;
+  // Every interned text is kept for the whole run, also after a reset.
+  TextArena texts;
 };
 
 constexpr std::size_t kBlockBytes = std::size_t{2} << 20;
@@ -78,6 +92,65 @@ unsigned key_character(const char* text, std::size_t length) {
   return length == 0 ? 0 : bytes[0];
 }
 
+// The length of a text of the arena, as kept before it (saturated for the longest).
+std::size_t stored_length(const char* text) {
+  std::uint32_t length;
+  std::memcpy(&length, text - sizeof length, sizeof length);
+  return length;
+}
+
+// The index of the text at that serial number.
+HashIndex index_of(const char* text, std::uint32_t low) {
+  std::size_t length = stored_length(text);
+  if (length == UINT32_MAX) length = std::strlen(text);  // raw data: its first bytes are text
+  return (static_cast<HashIndex>(key_character(text, length)) << 24) | low;
+}
+
+const char* arena_copy(TextArena& arena, const char* text, std::size_t length) {
+  std::size_t need = sizeof(std::uint32_t) + length + 1;
+  char* at;
+  if (need > kArenaBlock / 4) {
+    at = static_cast<char*>(mem_alloc(need));
+    if (at == nullptr) report_error("out of memory in strdup()");
+    arena.long_texts.push_back(at);
+  } else {
+    if (need > arena.left) {
+      char* block = static_cast<char*>(mem_alloc(kArenaBlock));
+      if (block == nullptr) report_error("out of memory in strdup()");
+      arena.blocks.push_back(block);
+      arena.next = block;
+      arena.left = kArenaBlock;
+    }
+    at = arena.next;
+    arena.next += need;
+    arena.left -= need;
+  }
+  auto stored = static_cast<std::uint32_t>(std::min<std::size_t>(length, UINT32_MAX));
+  std::memcpy(at, &stored, sizeof stored);
+  char* copy = at + sizeof stored;
+  std::memcpy(copy, text, length);
+  copy[length] = '\0';
+  return copy;
+}
+
+void arena_free(TextArena& arena) {
+  for (char* block : arena.blocks) mem_free(block);
+  for (char* block : arena.long_texts) mem_free(block);
+  arena = TextArena{};
+}
+
+// Forgets every text, keeping the first block for the texts of the next document.
+void arena_clear(TextArena& arena) {
+  for (char* block : arena.long_texts) mem_free(block);
+  arena.long_texts.clear();
+  while (arena.blocks.size() > 1) {
+    mem_free(arena.blocks.back());
+    arena.blocks.pop_back();
+  }
+  arena.next = arena.blocks.empty() ? nullptr : arena.blocks.front();
+  arena.left = arena.blocks.empty() ? 0 : kArenaBlock;
+}
+
 std::uint64_t mix(std::uint64_t h) {
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
@@ -106,12 +179,15 @@ std::uint32_t text_hash(WordStore& store, const char* text, std::size_t length) 
   return static_cast<std::uint32_t>(h);
 }
 
+// The slot of the text: the one that holds it, or the empty one where it goes.
 TextSlot* find_slot(WordStore& store, const char* text, std::size_t length, std::uint32_t hash) {
   std::size_t mask = store.table.slots.size() - 1;
   for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
     TextSlot& slot = store.table.slots[i];
-    if (slot.text == nullptr) return &slot;
-    if (slot.length == length && std::memcmp(slot.text, text, length) == 0) return &slot;
+    if (slot.place == 0) return &slot;
+    if (slot.hash != hash) continue;
+    const char* held = store.table.by_serial[slot.place - 1];
+    if (held != nullptr && stored_length(held) == length && std::memcmp(held, text, length) == 0) return &slot;
   }
 }
 
@@ -121,16 +197,18 @@ std::uint32_t serial_position(WordStore& store, std::uint32_t low) { return (low
 void grow_slots(WordStore& store) {
   std::vector<TextSlot> old(store.table.slots.size() * 2);
   old.swap(store.table.slots);
-  for (const TextSlot& slot : old)
-    if (slot.text != nullptr) *find_slot(store, slot.text, slot.length, text_hash(store, slot.text, slot.length)) = slot;
+  std::size_t mask = store.table.slots.size() - 1;
+  for (const TextSlot& slot : old) {
+    if (slot.place == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (store.table.slots[i].place != 0) i = (i + 1) & mask;
+    store.table.slots[i] = slot;
+  }
 }
 
 }  // namespace
 
 void hash_reset(WordStore& store) {
-  for (const auto& entry : store.table.by_serial)
-    if (entry.second != nullptr) store.table.owned.push_back(entry.second);
-  for (const auto& entry : store.table.displaced) store.table.owned.push_back(entry.second);
   std::fill(store.table.slots.begin(), store.table.slots.end(), TextSlot{});
   store.table.used = 0;
   store.table.by_serial.clear();
@@ -141,26 +219,31 @@ void hash_reset(WordStore& store) {
 
 HashIndex hash_intern(WordStore& store, const char* text, std::size_t length) {
   TextSlot* slot = nullptr;
+  std::uint32_t hash = 0;
   if (length < kLongestSlotText) {
-    slot = find_slot(store, text, length, text_hash(store, text, length));
-    if (slot->text != nullptr) return slot->index;
+    hash = text_hash(store, text, length);
+    slot = find_slot(store, text, length, hash);
+    if (slot->place != 0) {
+      std::uint32_t position = slot->place - 1;
+      return index_of(store.table.by_serial[position], (position + store.table.serial_base) & kSerialMask);
+    }
   }
 
   unsigned k = key_character(text, length);
-  char* copy = mem_strndup(text, length);
+  const char* copy = arena_copy(store.table.texts, text, length);
   std::uint32_t low = store.table.serial & kSerialMask;
   HashIndex index = (static_cast<HashIndex>(k) << 24) | low;
   ++store.table.serial;
 
+  std::uint32_t position = serial_position(store, low);
+  if (store.table.by_serial.size() <= position) store.table.by_serial.resize(position + 1, nullptr);
+  const char*& entry = store.table.by_serial[position];
+  if (entry != nullptr && index_of(entry, low) != index) store.table.displaced[index_of(entry, low)] = entry;
+  entry = copy;
   if (slot != nullptr) {
-    *slot = TextSlot{copy, static_cast<std::uint32_t>(length), index};
+    *slot = TextSlot{position + 1, hash};
     if (++store.table.used * 2 > store.table.slots.size()) grow_slots(store);
   }
-  std::uint32_t position = serial_position(store, low);
-  if (store.table.by_serial.size() <= position) store.table.by_serial.resize(position + 1, {0, nullptr});
-  auto& entry = store.table.by_serial[position];
-  if (entry.second != nullptr && entry.first != index) store.table.displaced[entry.first] = entry.second;
-  entry = {index, copy};
   ++store.table.bucket_counts[k];
   return index;
 }
@@ -168,10 +251,12 @@ HashIndex hash_intern(WordStore& store, const char* text, std::size_t length) {
 HashIndex hash_intern(WordStore& store, const char* text) { return hash_intern(store, text, std::strlen(text)); }
 
 const char* hash_lookup(WordStore& store, HashIndex index) {
-  std::uint32_t position = serial_position(store, index & kSerialMask);
-  if (position < store.table.by_serial.size() && store.table.by_serial[position].first == index &&
-      store.table.by_serial[position].second != nullptr)
-    return store.table.by_serial[position].second;
+  std::uint32_t low = index & kSerialMask;
+  std::uint32_t position = serial_position(store, low);
+  if (position < store.table.by_serial.size()) {
+    const char* text = store.table.by_serial[position];
+    if (text != nullptr && index_of(text, low) == index) return text;
+  }
   auto found = store.table.displaced.find(index);
   if (found != store.table.displaced.end()) return found->second;
   report_warning(store.messages, "Word not in hash");
@@ -261,11 +346,7 @@ WordStore* word_store_create(const Messages& messages) {
 
 namespace {
 
-void free_texts(StringTable& table) {
-  for (const auto& entry : table.by_serial) mem_free(const_cast<char*>(entry.second));
-  for (const auto& entry : table.displaced) mem_free(const_cast<char*>(entry.second));
-  for (const char* text : table.owned) mem_free(const_cast<char*>(text));
-}
+void free_texts(StringTable& table) { arena_free(table.texts); }
 
 }  // namespace
 
@@ -277,10 +358,12 @@ void word_store_destroy(WordStore* store) {
 }
 
 void word_store_clear(WordStore& store) {
-  free_texts(store.table);
+  arena_clear(store.table.texts);
+  TextArena texts = store.table.texts;
   const std::uint64_t seed = store.table.seed;
   store.table = StringTable{};
   store.table.seed = seed;
+  store.table.texts = texts;
   NodePool& pool = store.pool;
   while (pool.blocks.size() > 1) {
     mem_free(pool.blocks.back());
