@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "personality/output.h"
 #include "reader/parse.h"
@@ -210,6 +211,28 @@ TEST(StringTable, InternsOnceAndKeysOnTheRightCharacter) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(hash_lookup(*store, bold), nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Warning: Word not in hash\n");
+}
+
+// Many texts, short and long, the long ones past a block of the text store: each is
+// found again by its index and interned once, also after the table has grown many times
+// and after a store is cleared for the next document.
+TEST(StringTable, FindsEveryTextAfterGrowingAndClearing) {
+  WordStorePtr store = make_word_store();
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 100000; ++i) texts.push_back((i % 3 == 0 ? "\\f" : "w") + std::to_string(i));
+    texts.push_back(std::string(100000, 'x'));
+    texts.push_back(std::string(20000, 'y') + "z");
+    texts.push_back("");
+    std::vector<HashIndex> indexes;
+    for (const std::string& text : texts) indexes.push_back(hash_intern(*store, text.data(), text.size()));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(hash_intern(*store, texts[i].data(), texts[i].size()), indexes[i]) << i;
+      ASSERT_EQ(std::string(hash_lookup(*store, indexes[i])), texts[i]) << i;
+    }
+    EXPECT_EQ(hash_count(*store), texts.size());
+    word_store_clear(*store);
+  }
 }
 
 TEST(StringTable, UnknownIndexWarnsAndGivesNothing) {
