@@ -240,7 +240,11 @@ void row_definition_words(Conversion& cv, const GroupWalk& walk, const char* n) 
 bool walk_own_word(Conversion& cv, GroupWalk& walk, const char* n) {
   if (n[0] == '\0') return false;  // a lone backslash: no name to look at
   row_definition_words(cv, walk, n);
-  if (n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) page_geometry_word(cv, n);
+  // The page's words: \paper..., \marg..., \landscape, and the section's \pgwsxn,
+  // \pghsxn, \lndscpsxn and \sectd.
+  if ((n[1] == 'a' && (n[0] == 'p' || n[0] == 'm' || n[0] == 'l')) || (n[0] == 'p' && n[1] == 'g') ||
+      (n[0] == 'l' && n[1] == 'n') || (n[0] == 's' && n[1] == 'e'))
+    page_geometry_word(cv, n);
   switch (n[0]) {  // most words start with another letter: no comparison for them
     case 'q':
       if (is_exactly(n, "ql")) {

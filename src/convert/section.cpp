@@ -14,6 +14,7 @@
 #include "convert/block.h"
 #include "convert/handlers.h"
 #include "convert/page_furniture.h"
+#include "convert/page_geometry.h"
 #include "personality/output.h"
 #include "reader/word.h"
 
@@ -46,6 +47,7 @@ constexpr int most_columns = 20;
 bool section_ends(Conversion& cv) {
   auto& st = S(cv);
   page_furniture_section_ends(cv);
+  page_geometry_section_ends(cv);
   if (!tag_is_set(cv.output, tag_section_break)) return false;
   close_block(cv, st.sections.columns_block);
   st.sections.columns_block = 0;

@@ -11,6 +11,8 @@
 
 #include "convert/handlers.h"
 #include "convert/layout.h"
+#include "convert/page_geometry.h"
+#include "personality/tag_args.h"
 #include "personality/output.h"
 #include "convert/words.h"
 #include "reader/word.h"
@@ -103,8 +105,13 @@ const StyleLook* style_look(Conversion& cv, std::int32_t style) {
 }
 
 void write_style_rules(Conversion& cv, std::int32_t default_size) {
-  if (!tag_is_set(cv.output, tag_style_sheet_begin)) return;
+  const bool page = tag_is_set(cv.output, tag_page_style);
+  if (!tag_is_set(cv.output, tag_style_sheet_begin)) {
+    if (page) write_tag_numbered(cv.output, tag_page_style, page_style_arguments(cv));
+    return;
+  }
   write_tag(cv.output, tag_style_sheet_begin);
+  if (page) write_tag_numbered(cv.output, tag_page_style, page_style_arguments(cv));
   std::vector<std::int32_t> styles;
   for (const auto& heading : S(cv).heading_levels) styles.push_back(heading.first);
   std::sort(styles.begin(), styles.end());

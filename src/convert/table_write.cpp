@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "convert/color.h"
+#include "convert/page_geometry.h"
 #include "personality/output.h"
 #include "convert/options.h"
 #include "personality/tag_args.h"
@@ -19,8 +20,6 @@ struct TableWriteState : FileState {
 
 TableWriteState& S(Conversion& cv) { return state_of<TableWriteState>(cv); }
 
-// The width of the text a top-level table stands in when nothing else tells (6.5 inches).
-constexpr double text_width_twips = 9360.0;
 
 std::string format(const char* pattern, double value) {
   char text[48];
@@ -294,7 +293,8 @@ void write_table(Conversion& cv, const std::string& text, const std::vector<Capt
   std::size_t columns = t.bounds.size();
   double total = columns > 0 ? static_cast<double>(t.bounds.back() - t.left) : 0;
   if (total <= 0) total = 1;
-  double scale = nested ? total : std::max(total, text_width_twips);
+  // A table's columns are fractions of the text's width (the page's), or of the cell's.
+  double scale = nested ? total : std::max(total, static_cast<double>(page_text_width(cv)));
   l.fractions.resize(columns);
   l.percents.resize(columns);
   std::int64_t previous = t.left;

@@ -64,6 +64,7 @@ bool tag_takes_numbered_arguments(Tag tag) {
     case tag_table_layout_cell_content:
     case tag_table_layout_preamble:
     case tag_page_geometry:
+    case tag_page_style:
       return true;
     default:
       return false;

@@ -153,7 +153,7 @@ TEST(TagNames, FileNamesAndSettableTags) {
     EXPECT_EQ(tag_by_name(tag_name(tag)), tag) << tag_name(tag);
     settable += tag_settable_from_file(tag) ? 1 : 0;
   }
-  EXPECT_EQ(settable, 231);
+  EXPECT_EQ(settable, 232);
 }
 
 TEST(PersonalityRecord, LaterTextsReplaceEarlierOnes) {
